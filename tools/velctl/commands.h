@@ -1,0 +1,25 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vel::velctl {
+
+// Exit codes shared by the commands.
+inline constexpr int kExitUsage = 64;
+
+struct GlobalOptions {
+    // Empty when no --password-file was given; then the stored setting is used.
+    std::string passwordFile;
+};
+
+// Reads the device password as the options say; on failure prints why and gives false.
+bool LoadPassword(const GlobalOptions& options, std::string& password);
+
+// Each command gets the arguments after its own name.
+int RunRead(const GlobalOptions& options, std::span<const std::string_view> args);
+int RunApply(const GlobalOptions& options, std::span<const std::string_view> args);
+int RunDiscover(const GlobalOptions& options, std::span<const std::string_view> args);
+
+}  // namespace vel::velctl
