@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "settings_list.h"
+#include "window_fields.h"
+
+// The window's fields filled from the settings read from a unit.
+namespace vel::MainUnit {
+
+// The side file "tst": every line of the read list ended by CR LF.
+[[nodiscard]] std::string TstFileContent(const SettingsList& readList);
+
+// Fills both group boxes' fields from the read list, step by step in place. Raises
+// AddressError for an address or gateway (or the shown stream slot's address) holding a
+// malformed dotted quad, and IntegerConversionError for a bit rate that is not a number;
+// the fields set before the error keep their new values, the later ones their old.
+// An empty S800 is replaced in the read list by S700, which the list keeps.
+void FillFields(SettingsList& readList, WindowFields& fields);
+
+} // namespace vel::MainUnit
