@@ -1,0 +1,116 @@
+#include "regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace vel {
+
+namespace {
+
+struct MatchDataFree {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+std::string CompileErrorText(int code, std::size_t offset)
+{
+    std::array<PCRE2_UCHAR, 256> buffer{};
+    pcre2_get_error_message(code, buffer.data(), buffer.size());
+    return "Regex: " + std::string(reinterpret_cast<const char*>(buffer.data())) + " at " +
+           std::to_string(offset);
+}
+
+} // namespace
+
+Regex::Regex(std::string_view pattern, Quantifiers quantifiers)
+{
+    // NEVER_UTF and NEVER_UCP keep a pattern from switching itself to character semantics.
+    std::uint32_t options = PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP;
+    if (quantifiers == Quantifiers::Lazy)
+        options |= PCRE2_UNGREEDY;
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                           &error, &offset, nullptr);
+    if (m_code == nullptr)
+        throw std::invalid_argument(CompileErrorText(error, offset));
+    std::uint32_t groups = 0;
+    pcre2_pattern_info(m_code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    if (groups + 1 > RegexMatch::kMaxGroups) {
+        pcre2_code_free(m_code);
+        throw std::invalid_argument("Regex: too many groups");
+    }
+}
+
+Regex::~Regex()
+{
+    pcre2_code_free(m_code);
+}
+
+std::optional<RegexMatch> Regex::Search(std::string_view text, std::size_t from) const
+{
+    return Run(text, from, 0);
+}
+
+std::optional<RegexMatch> Regex::Next(std::string_view text, const RegexMatch& previous) const
+{
+    const bool wasEmpty = previous.Begin() == previous.End();
+    return Run(text, previous.End(), wasEmpty ? PCRE2_NOTEMPTY_ATSTART : 0);
+}
+
+std::optional<RegexMatch> Regex::MatchAt(std::string_view text, std::size_t at) const
+{
+    return Run(text, at, PCRE2_ANCHORED);
+}
+
+std::optional<RegexMatch> Regex::Run(std::string_view text, std::size_t from,
+                                     std::uint32_t options) const
+{
+    if (from > text.size())
+        return std::nullopt;
+    // Match data per call: the compiled pattern stays shared and untouched.
+    const std::unique_ptr<pcre2_match_data, MatchDataFree> data(
+        pcre2_match_data_create(RegexMatch::kMaxGroups, nullptr));
+    if (!data)
+        return std::nullopt;
+    // Any failure, the match limit included, reads as "no match": the callers' rules know
+    // only found and not found.
+    const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
+                               options, data.get(), nullptr);
+    if (rc <= 0)
+        return std::nullopt;
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());
+    RegexMatch match;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rc); ++i) {
+        const PCRE2_SIZE begin = vector[2 * i];
+        const PCRE2_SIZE end = vector[2 * i + 1];
+        if (begin != PCRE2_UNSET && begin <= end)
+            match.m_groups[i] = text.substr(begin, end - begin);
+    }
+    match.m_begin = vector[0];
+    match.m_end = vector[1];
+    return match;
+}
+
+std::string RegexEscape(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string pattern;
+    pattern.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= 'a' && byte <= 'z');
+        if (alnum) {
+            pattern += c;
+        } else {
+            pattern.append("\\x{").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+            pattern += '}';
+        }
+    }
+    return pattern;
+}
+
+} // namespace vel
