@@ -23,6 +23,20 @@ struct PageResult {
 [[nodiscard]] int PostSettings(std::string_view address, const SettingsList& settings,
                                const std::string& devicePassword);
 
+// A write's outcome with the status of the unit's last answer (0 when none arrived): a
+// post counts as taken whatever the unit answers, so only the status shows a refused password.
+struct PostResult {
+    int code = kDeviceOtherFailure;
+    int lastStatus = 0;
+};
+// As PostSettings, also telling the status.
+[[nodiscard]] PostResult PostSettingsWithStatus(std::string_view address,
+                                                const SettingsList& settings,
+                                                const std::string& devicePassword);
+[[nodiscard]] PostResult PostSettingsOnPortWithStatus(std::string_view address, int port,
+                                                      const SettingsList& settings,
+                                                      const std::string& devicePassword);
+
 // One attempt on one port.
 [[nodiscard]] PageResult GetPageOnPort(std::string_view address, int port, std::string_view page,
                                        const std::string& devicePassword);

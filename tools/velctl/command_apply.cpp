@@ -1,0 +1,128 @@
+// velctl apply: connect, edit and "Применить" as the main window does them.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "core/address_rules.h"
+#include "core/apply_list.h"
+#include "core/device_result.h"
+#include "core/integer_text.h"
+#include "core/settings_fill.h"
+#include "core/vel_type.h"
+#include "device/http_exchange.h"
+#include "device/read_out.h"
+#include "field_edit.h"
+
+namespace vel::velctl {
+namespace {
+
+// The window would show these errors in its error box; nothing is written then.
+constexpr int kExitFieldsError = 6;
+constexpr int kStatusUnauthorized = 401;
+constexpr std::string_view kDryRun = "--dry-run";
+constexpr std::string_view kHiddenValue = "***";
+
+struct ApplyRequest {
+    std::string_view address;
+    bool dryRun = false;
+    std::vector<FieldEdit> edits;
+};
+
+// Checks every argument before anything is sent; prints why and gives false on a bad one.
+bool ParseArguments(std::span<const std::string_view> args, ApplyRequest& request)
+{
+    bool haveAddress = false;
+    for (const std::string_view arg : args) {
+        if (arg == kDryRun) {
+            request.dryRun = true;
+        } else if (!haveAddress) {
+            if (arg.starts_with("--")) {
+                std::cerr << "velctl: unknown option " << arg << "\n";
+                return false;
+            }
+            request.address = arg;
+            haveAddress = true;
+        } else {
+            ParsedEdit parsed = ParseFieldEdit(arg);
+            if (!parsed.edit) {
+                std::cerr << parsed.error << "\n";
+                return false;
+            }
+            request.edits.push_back(std::move(parsed.edit));
+        }
+    }
+    if (!haveAddress) {
+        std::cerr << "velctl: usage: velctl apply ADDRESS [--dry-run] [FIELD=VALUE ...]\n";
+        return false;
+    }
+    return true;
+}
+
+void PrintList(const SettingsList& list)
+{
+    for (const std::string& line : list.Lines()) {
+        const NameValue nv = SplitLine(line);
+        if (nv.hasSeparator && MainUnit::CarriesDevicePassword(nv.name))
+            std::cout << nv.name << '=' << kHiddenValue << '\n';
+        else
+            std::cout << line << '\n';
+    }
+    std::cout.flush();
+}
+
+int Write(std::string_view address, const SettingsList& list, const std::string& password)
+{
+    const HTTPToolsUnit::PostResult result =
+        HTTPToolsUnit::PostSettingsWithStatus(address, list, password);
+    // The unit answers a wrong password with 401, which the post itself takes as an answer.
+    const int code = result.code == kDeviceOk && result.lastStatus == kStatusUnauthorized
+                         ? kDeviceAuthRefused
+                         : result.code;
+    if (code != kDeviceOk)
+        std::cerr << DeviceResultMessage(code) << "\n";
+    return code;
+}
+
+} // namespace
+
+int RunApply(const GlobalOptions& options, std::span<const std::string_view> args)
+{
+    ApplyRequest request;
+    if (!ParseArguments(args, request))
+        return kExitUsage;
+    if (!ToolsUnit::IsValidIpAddress(request.address)) {
+        std::cerr << kMessageBadAddress << "\n";
+        return kExitUsage;
+    }
+    std::string password;
+    if (!LoadPassword(options, password))
+        return kExitUsage;
+
+    SettingsList readList;
+    const HTTPToolsUnit::ReadOutcome outcome = HTTPToolsUnit::ReadVelSettings(
+        request.address, readList, password,
+        [](std::string_view message) { std::cerr << message << "\n"; });
+    if (!outcome.ok)
+        return outcome.failure;
+
+    const TVelType kind = ToolsUnit::GetVelType(readList);
+    MainUnit::WindowFields fields;
+    SettingsList applyList;
+    try {
+        MainUnit::FillFields(readList, fields);
+        for (const FieldEdit& edit : request.edits)
+            edit(fields);
+        applyList = MainUnit::BuildApplyList(kind, fields, password);
+    } catch (const AddressError& error) {
+        std::cerr << error.what() << "\n";
+        return kExitFieldsError;
+    } catch (const IntegerConversionError& error) {
+        std::cerr << error.what() << "\n";
+        return kExitFieldsError;
+    }
+    PrintList(applyList);
+    return request.dryRun ? 0 : Write(request.address, applyList, password);
+}
+
+} // namespace vel::velctl
