@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "core/discovery_answer.h"
+#include "discovery/blocking_handover.h"
+
+class QTimer;
+
+namespace Ui {
+class DiscoverForm;
+}
+
+namespace vel {
+class TMainForm;
+}
+
+namespace vel::discoverunit {
+
+class TCEUDPThrd;
+
+// The discovery window: runs 2000 ms searches, lists the units that answer and hands the
+// chosen unit's address to the main window. Closing it only hides it.
+class TDiscoverForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TDiscoverForm(TMainForm& mainForm, QWidget* parent = nullptr);
+    ~TDiscoverForm() override;
+
+    TDiscoverForm(const TDiscoverForm&) = delete;
+    TDiscoverForm& operator=(const TDiscoverForm&) = delete;
+
+    // Shows the window (not modal) and presses "Обновить".
+    void ShowAndSearch();
+
+    // Appends a row for the unit unless its IP and MAC texts are listed already.
+    void AddDevice(const TCEVELDevice& device);
+    [[nodiscard]] bool IsDeviceListed(const QString& mac, const QString& ip) const;
+
+    // The listener of the search in progress, or nullptr.
+    [[nodiscard]] const TCEUDPThrd* DiscoveryThread() const { return m_discoveryThread.get(); }
+
+private:
+    void FormCreate();
+    void DiscoButtonClick();
+    void Timer1Timer();
+    void DevicesListViewDblClick();
+    void CloseButtonClick();
+
+    void WaitForListenerEnd();
+    void ServeHandovers();
+    void ShowSearchState();
+
+    std::unique_ptr<Ui::DiscoverForm> m_ui;
+    TMainForm& m_mainForm;
+    QTimer* Timer1;
+    QTimer* m_stopPause;
+    QTimer* m_endPoll;
+    BlockingHandover<TCEVELDevice> m_handover;
+    std::unique_ptr<TCEUDPThrd> m_discoveryThread;
+    bool m_ending = false;
+    bool m_searchAfterEnd = false;
+};
+
+} // namespace vel::discoverunit
