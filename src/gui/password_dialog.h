@@ -1,0 +1,55 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+
+namespace vel::credentials {
+
+// Asks the operator for the device password: a masked entry with OK and cancel, and an
+// optional line above it saying why it is asked.
+class PasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PasswordDialog(const QString& reason, QWidget* parent = nullptr);
+
+    [[nodiscard]] QString Password() const;
+
+    // Shows the dialog modally; the typed password, or nothing when cancelled.
+    [[nodiscard]] static std::optional<QString> Ask(QWidget* parent, const QString& reason);
+
+private:
+    QLabel* m_reasonLabel;
+    QLineEdit* m_passwordEdit;
+};
+
+// Lets tests answer the dialog instead of waiting on it. While an object of this class exists,
+// Ask records its reason and takes the next queued answer; a queued nothing, or an empty
+// queue, is a cancel.
+class PasswordDialogAnswers {
+public:
+    PasswordDialogAnswers();
+    ~PasswordDialogAnswers();
+    PasswordDialogAnswers(const PasswordDialogAnswers&) = delete;
+    PasswordDialogAnswers& operator=(const PasswordDialogAnswers&) = delete;
+
+    [[nodiscard]] const QStringList& Reasons() const { return m_reasons; }
+
+    std::deque<std::optional<QString>> next;
+
+private:
+    friend class PasswordDialog;
+    // The answer for one Ask, when an object of this class exists.
+    static std::optional<std::optional<QString>> Take(const QString& reason);
+
+    PasswordDialogAnswers* m_previous;
+    QStringList m_reasons;
+};
+
+} // namespace vel::credentials

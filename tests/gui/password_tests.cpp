@@ -1,0 +1,465 @@
+// The device password: the dialog, the session setting and the system credential store.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest>
+
+#include "credentials/credential_store.h"
+#include "gui/device_password.h"
+#include "gui/message_boxes.h"
+#include "gui/password_dialog.h"
+
+using vel::credentials::DevicePasswordSetting;
+using vel::credentials::LoadResult;
+using vel::credentials::PasswordDialog;
+using vel::credentials::PasswordDialogAnswers;
+using vel::credentials::PasswordStore;
+using vel::credentials::StoreStatus;
+
+namespace {
+
+// Bus address for the whole run: nothing listens there, so the system store is unreachable
+// and a developer's own keyring is never touched.
+constexpr char kUnreachableBus[] = "unix:path=/nonexistent/velconfig-tests/bus";
+
+const QString kAuthRefused = QStringLiteral("Ошибка авторизации");
+const QString kNotRemembered =
+    QStringLiteral("Хранилище паролей недоступно: пароль устройства будет действовать только до "
+                   "закрытия программы.");
+
+// A store that answers as told and records what it was given.
+class StoreDouble : public PasswordStore {
+public:
+    LoadResult Load() override
+    {
+        ++loads;
+        return loadAnswer;
+    }
+    StoreStatus Save(const std::string& password) override
+    {
+        saved.push_back(password);
+        return saveAnswer;
+    }
+
+    LoadResult loadAnswer{StoreStatus::NotFound, {}};
+    StoreStatus saveAnswer = StoreStatus::Ok;
+    int loads = 0;
+    std::vector<std::string> saved;
+};
+
+// Types text as key presses; unlike QTest::keyClicks it also types letters beyond Latin-1.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+}
+
+// Drives the dialog that Ask shows modally, from the event loop of that dialog. A watchdog
+// rejects it if the keys did not end it, so a broken test fails instead of waiting for input.
+class ModalDialogDriver {
+public:
+    explicit ModalDialogDriver(std::function<void(PasswordDialog&)> drive)
+    {
+        QTimer::singleShot(0, &m_context, [drive = std::move(drive)] {
+            if (auto* dialog = qobject_cast<PasswordDialog*>(QApplication::activeModalWidget()))
+                drive(*dialog);
+        });
+        QTimer::singleShot(3000, &m_context, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+    }
+
+private:
+    QObject m_context; // ends both timers with the driver
+};
+
+} // namespace
+
+class PasswordTests : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dialogShowsCaptionsAndMasksEntry();
+    void dialogShowsReasonOnlyWhenGiven();
+    void dialogEndsByTypedKeysAndButtons_data();
+    void dialogEndsByTypedKeysAndButtons();
+    void askShowsModalDialog_data();
+    void askShowsModalDialog();
+    void askHookAnswersInOrderAndRecordsReasons();
+
+    void firstUseAsksOnceAndSaves();
+    void storedPasswordIsUsedWithoutAsking();
+    void cancelledFirstUseLeavesNothingKnown();
+    void unavailableStoreKeepsPasswordInMemoryAndTellsOnce();
+    void failedSaveKeepsPasswordInMemoryAndStopsSaving();
+    void authFailureAsksAgainWithReason();
+    void editShowsStateAndCancelKeepsPassword_data();
+    void editShowsStateAndCancelKeepsPassword();
+    void typedPasswordIsHeldAsUtf8();
+
+    void systemStoreWithoutBusIsUnavailable();
+    void settingOverSystemStoreWithoutBus();
+
+private:
+    QTranslator m_translator;
+    std::optional<PasswordDialogAnswers> m_answers;
+    std::optional<vel::MessageBoxRecorder> m_messages;
+};
+
+void PasswordTests::initTestCase()
+{
+    // The application loads Qt's own Russian texts; the dialog's buttons take them from there.
+    QVERIFY(m_translator.load(QStringLiteral("qtbase_ru"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QApplication::installTranslator(&m_translator);
+}
+
+void PasswordTests::init()
+{
+    m_answers.emplace();
+    m_messages.emplace();
+}
+
+void PasswordTests::cleanup()
+{
+    m_messages.reset();
+    m_answers.reset();
+}
+
+void PasswordTests::dialogShowsCaptionsAndMasksEntry()
+{
+    PasswordDialog dialog({});
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Пароль ВЕЛ"));
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("PasswordLabel"));
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->text(), QStringLiteral("Пароль устройства:"));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PasswordEdit"));
+    QVERIFY(edit != nullptr);
+    QCOMPARE(label->buddy(), edit);
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("PasswordButtons"));
+    QVERIFY(buttons != nullptr);
+    QCOMPARE(buttons->buttons().size(), 2);
+    QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, QStringLiteral("secret12"));
+    QCOMPARE(edit->text(), QStringLiteral("secret12"));
+    QCOMPARE(edit->displayText().size(), 8);
+    QVERIFY(!edit->displayText().contains(QLatin1Char('s')));
+}
+
+void PasswordTests::dialogShowsReasonOnlyWhenGiven()
+{
+    PasswordDialog plain({});
+    plain.show();
+    auto* reason = plain.findChild<QLabel*>(QStringLiteral("ReasonLabel"));
+    QVERIFY(reason != nullptr);
+    QVERIFY(!reason->isVisible());
+
+    PasswordDialog again(kAuthRefused);
+    again.show();
+    reason = again.findChild<QLabel*>(QStringLiteral("ReasonLabel"));
+    QVERIFY(reason != nullptr);
+    QVERIFY(reason->isVisible());
+    QCOMPARE(reason->text(), kAuthRefused);
+}
+
+void PasswordTests::dialogEndsByTypedKeysAndButtons_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK button") << QStringLiteral("abc12345") << "ok" << int(QDialog::Accepted);
+    QTest::newRow("Return key") << QStringLiteral("Пароль 1") << "return" << int(QDialog::Accepted);
+    QTest::newRow("empty, OK") << QString() << "ok" << int(QDialog::Accepted);
+    QTest::newRow("cancel button")
+        << QStringLiteral("abc12345") << "cancel" << int(QDialog::Rejected);
+    QTest::newRow("Escape key") << QStringLiteral("abc12345") << "escape" << int(QDialog::Rejected);
+}
+
+void PasswordTests::dialogEndsByTypedKeysAndButtons()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(int, result);
+
+    PasswordDialog dialog({});
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PasswordEdit"));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("PasswordButtons"));
+    TypeText(edit, typed);
+    if (ending == QLatin1String("ok"))
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    else if (ending == QLatin1String("cancel"))
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    else
+        QTest::keyClick(edit, ending == QLatin1String("return") ? Qt::Key_Return : Qt::Key_Escape);
+
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), result);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.Password(), typed);
+}
+
+void PasswordTests::askShowsModalDialog_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<std::optional<QString>>("expected");
+    QTest::newRow("accepted") << Qt::Key_Return
+                              << std::optional<QString>(QStringLiteral("u7Kx!9zq"));
+    QTest::newRow("cancelled") << Qt::Key_Escape << std::optional<QString>();
+}
+
+void PasswordTests::askShowsModalDialog()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(std::optional<QString>, expected);
+    m_answers.reset();
+
+    QString shownReason;
+    ModalDialogDriver driver([&](PasswordDialog& dialog) {
+        shownReason = dialog.findChild<QLabel*>(QStringLiteral("ReasonLabel"))->text();
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PasswordEdit"));
+        QTest::keyClicks(edit, QStringLiteral("u7Kx!9zq"));
+        QTest::keyClick(edit, key);
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::optional<QString> answer = PasswordDialog::Ask(nullptr, kAuthRefused);
+    QVERIFY2(elapsed.elapsed() < 2500, "the typed keys did not end the dialog");
+    QCOMPARE(shownReason, kAuthRefused);
+    QCOMPARE(answer, expected);
+}
+
+void PasswordTests::askHookAnswersInOrderAndRecordsReasons()
+{
+    const QString other = QStringLiteral("другая причина");
+    m_answers->next = {QStringLiteral("first"), std::nullopt, QString()};
+    QCOMPARE(PasswordDialog::Ask(nullptr, QString()),
+             std::optional<QString>(QStringLiteral("first")));
+    QCOMPARE(PasswordDialog::Ask(nullptr, kAuthRefused), std::optional<QString>());
+    QCOMPARE(PasswordDialog::Ask(nullptr, QString()), std::optional<QString>(QString()));
+    // Nothing queued is a cancel, still recorded.
+    QCOMPARE(PasswordDialog::Ask(nullptr, other), std::optional<QString>());
+    QCOMPARE(m_answers->Reasons(), QStringList({QString(), kAuthRefused, QString(), other}));
+}
+
+void PasswordTests::firstUseAsksOnceAndSaves()
+{
+    StoreDouble store;
+    DevicePasswordSetting setting(store);
+    QCOMPARE(setting.Current(), std::optional<std::string>());
+    QCOMPARE(store.loads, 0);
+
+    m_answers->next = {QStringLiteral("abcd1234")};
+    QVERIFY(setting.EnsureKnown(nullptr));
+    QCOMPARE(m_answers->Reasons(), QStringList({QString()}));
+    QCOMPARE(setting.Current(), std::optional<std::string>("abcd1234"));
+    QCOMPARE(store.loads, 1);
+    QCOMPARE(store.saved, std::vector<std::string>({"abcd1234"}));
+
+    QVERIFY(setting.EnsureKnown(nullptr));
+    QCOMPARE(m_answers->Reasons().size(), 1);
+    QCOMPARE(store.loads, 1);
+    QCOMPARE(store.saved.size(), std::size_t(1));
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void PasswordTests::storedPasswordIsUsedWithoutAsking()
+{
+    StoreDouble store;
+    store.loadAnswer = {StoreStatus::Ok, "stored99"};
+    DevicePasswordSetting setting(store);
+    QVERIFY(setting.EnsureKnown(nullptr));
+    QCOMPARE(setting.Current(), std::optional<std::string>("stored99"));
+    QVERIFY(m_answers->Reasons().isEmpty());
+    QVERIFY(store.saved.empty());
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void PasswordTests::cancelledFirstUseLeavesNothingKnown()
+{
+    StoreDouble store;
+    DevicePasswordSetting setting(store);
+    m_answers->next = {std::nullopt};
+    QVERIFY(!setting.EnsureKnown(nullptr));
+    QCOMPARE(setting.Current(), std::optional<std::string>());
+    QVERIFY(store.saved.empty());
+
+    // The next connect asks again; the store is not asked twice.
+    m_answers->next = {QStringLiteral("later123")};
+    QVERIFY(setting.EnsureKnown(nullptr));
+    QCOMPARE(m_answers->Reasons().size(), 2);
+    QCOMPARE(store.loads, 1);
+    QCOMPARE(setting.Current(), std::optional<std::string>("later123"));
+}
+
+void PasswordTests::unavailableStoreKeepsPasswordInMemoryAndTellsOnce()
+{
+    StoreDouble store;
+    store.loadAnswer = {StoreStatus::Unavailable, {}};
+    DevicePasswordSetting setting(store);
+    m_answers->next = {QStringLiteral("mem12345"), QStringLiteral("mem67890")};
+
+    QVERIFY(setting.EnsureKnown(nullptr));
+    QCOMPARE(setting.Current(), std::optional<std::string>("mem12345"));
+    QCOMPARE(m_messages->Texts(), QStringList({kNotRemembered}));
+
+    setting.OfferAfterAuthFailure(nullptr);
+    QCOMPARE(setting.Current(), std::optional<std::string>("mem67890"));
+    QCOMPARE(m_messages->Texts().size(), 1);
+    QVERIFY(store.saved.empty());
+}
+
+void PasswordTests::failedSaveKeepsPasswordInMemoryAndStopsSaving()
+{
+    StoreDouble store;
+    store.saveAnswer = StoreStatus::Unavailable;
+    DevicePasswordSetting setting(store);
+    m_answers->next = {QStringLiteral("first111"), QStringLiteral("second22")};
+
+    QVERIFY(setting.EnsureKnown(nullptr));
+    QCOMPARE(setting.Current(), std::optional<std::string>("first111"));
+    QCOMPARE(m_messages->Texts(), QStringList({kNotRemembered}));
+
+    setting.Edit(nullptr);
+    QCOMPARE(m_answers->Reasons().last(),
+             QStringLiteral("Пароль хранится только до закрытия программы"));
+    QCOMPARE(setting.Current(), std::optional<std::string>("second22"));
+    QCOMPARE(store.saved, std::vector<std::string>({"first111"}));
+    QCOMPARE(m_messages->Texts().size(), 1);
+}
+
+void PasswordTests::authFailureAsksAgainWithReason()
+{
+    StoreDouble store;
+    store.loadAnswer = {StoreStatus::Ok, "oldpass1"};
+    DevicePasswordSetting setting(store);
+    QVERIFY(setting.EnsureKnown(nullptr));
+
+    m_answers->next = {QStringLiteral("newpass2"), std::nullopt};
+    setting.OfferAfterAuthFailure(nullptr);
+    QCOMPARE(m_answers->Reasons(), QStringList({kAuthRefused}));
+    QCOMPARE(setting.Current(), std::optional<std::string>("newpass2"));
+    QCOMPARE(store.saved, std::vector<std::string>({"newpass2"}));
+
+    // Cancelling the offer keeps the password in use.
+    setting.OfferAfterAuthFailure(nullptr);
+    QCOMPARE(m_answers->Reasons(), QStringList({kAuthRefused, kAuthRefused}));
+    QCOMPARE(setting.Current(), std::optional<std::string>("newpass2"));
+    QCOMPARE(store.saved.size(), std::size_t(1));
+    QVERIFY(m_messages->Texts().isEmpty());
+}
+
+void PasswordTests::editShowsStateAndCancelKeepsPassword_data()
+{
+    QTest::addColumn<int>("loadStatus");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<std::optional<std::string>>("kept");
+    QTest::newRow("stored") << int(StoreStatus::Ok) << QStringLiteral("Пароль сохранён")
+                            << std::optional<std::string>("fromstor");
+    QTest::newRow("none stored") << int(StoreStatus::NotFound) << QStringLiteral("Пароль не задан")
+                                 << std::optional<std::string>();
+    QTest::newRow("no store") << int(StoreStatus::Unavailable) << QStringLiteral("Пароль не задан")
+                              << std::optional<std::string>();
+}
+
+void PasswordTests::editShowsStateAndCancelKeepsPassword()
+{
+    QFETCH(int, loadStatus);
+    QFETCH(QString, state);
+    QFETCH(std::optional<std::string>, kept);
+
+    StoreDouble store;
+    store.loadAnswer = {StoreStatus(loadStatus), kept.value_or(std::string())};
+    DevicePasswordSetting setting(store);
+    m_answers->next = {std::nullopt, QStringLiteral("edited77")};
+
+    setting.Edit(nullptr);
+    QCOMPARE(m_answers->Reasons(), QStringList({state}));
+    QCOMPARE(setting.Current(), kept);
+    QVERIFY(store.saved.empty());
+    QVERIFY(m_messages->Texts().isEmpty());
+
+    setting.Edit(nullptr);
+    QCOMPARE(setting.Current(), std::optional<std::string>("edited77"));
+    QCOMPARE(store.loads, 1);
+    const bool usable = StoreStatus(loadStatus) != StoreStatus::Unavailable;
+    QCOMPARE(store.saved.size(), std::size_t(usable ? 1 : 0));
+    QCOMPARE(m_messages->Texts().size(), usable ? 0 : 1);
+}
+
+void PasswordTests::typedPasswordIsHeldAsUtf8()
+{
+    StoreDouble store;
+    DevicePasswordSetting setting(store);
+    m_answers->next = {QStringLiteral("Зал №1 ü")};
+    QVERIFY(setting.EnsureKnown(nullptr));
+    const std::string utf8 = "\xD0\x97\xD0\xB0\xD0\xBB \xE2\x84\x96"
+                             "1 \xC3\xBC";
+    QCOMPARE(setting.Current(), std::optional<std::string>(utf8));
+    QCOMPARE(store.saved, std::vector<std::string>({utf8}));
+}
+
+void PasswordTests::systemStoreWithoutBusIsUnavailable()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Only where the store is reached over the session bus can it be made unreachable");
+#endif
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const LoadResult loaded = vel::credentials::LoadDevicePassword();
+    QCOMPARE(loaded.status, StoreStatus::Unavailable);
+    QVERIFY(loaded.password.empty());
+    QCOMPARE(vel::credentials::SaveDevicePassword("never-kept"), StoreStatus::Unavailable);
+    QCOMPARE(vel::credentials::LoadDevicePassword().status, StoreStatus::Unavailable);
+    QVERIFY(elapsed.elapsed() < 5000);
+}
+
+void PasswordTests::settingOverSystemStoreWithoutBus()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Only where the store is reached over the session bus can it be made unreachable");
+#endif
+    DevicePasswordSetting setting;
+    m_answers->next = {QStringLiteral("session1"), QStringLiteral("session2")};
+    QVERIFY(setting.EnsureKnown(nullptr));
+    QCOMPARE(setting.Current(), std::optional<std::string>("session1"));
+    QCOMPARE(m_messages->Texts(), QStringList({kNotRemembered}));
+    setting.OfferAfterAuthFailure(nullptr);
+    QCOMPARE(setting.Current(), std::optional<std::string>("session2"));
+    QCOMPARE(m_messages->Texts().size(), 1);
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", kUnreachableBus);
+    QApplication app(argc, argv);
+    PasswordTests tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "password_tests.moc"
