@@ -1,0 +1,237 @@
+#include "http_client.h"
+
+#include <algorithm>
+#include <memory>
+#include <strings.h>
+
+namespace vel::HTTPToolsUnit {
+namespace {
+
+constexpr long kConnectTimeoutMs = 3000;
+// An answer beyond this size is refused rather than held in memory.
+constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
+// Longest single wait inside a transfer; libcurl's own timers shorten it.
+constexpr int kMaxWaitMs = 1000;
+
+bool CurlReady()
+{
+    // Once per process and never cleaned up: a worker may still be running at exit.
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
+
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+bool AppendHeader(HeaderList& list, const std::string& line)
+{
+    curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+    if (longer == nullptr)
+        return false;
+    static_cast<void>(list.release());
+    list.reset(longer);
+    return true;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace
+
+HttpClient::HttpClient()
+{
+    if (!CurlReady())
+        return;
+    m_easy = curl_easy_init();
+    m_multi = curl_multi_init();
+    if (m_easy == nullptr || m_multi == nullptr)
+        return;
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &HttpClient::OnConnected);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
+}
+
+HttpClient::~HttpClient()
+{
+    if (m_easy != nullptr)
+        curl_easy_cleanup(m_easy);
+    if (m_multi != nullptr)
+        curl_multi_cleanup(m_multi);
+}
+
+void HttpClient::SetTotalTimeout(std::chrono::milliseconds timeout)
+{
+    if (m_easy != nullptr)
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+}
+
+void HttpClient::SetHeader(std::string_view name, std::string_view value)
+{
+    const auto same = [name](const auto& header) { return SameName(header.first, name); };
+    const auto it = std::find_if(m_headers.begin(), m_headers.end(), same);
+    if (it != m_headers.end())
+        it->second = value;
+    else
+        m_headers.emplace_back(name, value);
+}
+
+bool HttpClient::HasHeader(std::string_view name) const
+{
+    const auto same = [name](const auto& header) { return SameName(header.first, name); };
+    return std::any_of(m_headers.begin(), m_headers.end(), same);
+}
+
+Answer HttpClient::Get(const std::string& url)
+{
+    if (m_easy == nullptr || m_multi == nullptr)
+        return {};
+    curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+    Answer answer = Perform(true);
+    // Only a whole 401 answer leads to a repeat; a broken one is final.
+    if (answer.end == TransferEnd::Answered && answer.status == 401 && PasswordHandle())
+        answer = Perform(true);
+    return answer;
+}
+
+Answer HttpClient::Post(const std::string& url, const std::string& body,
+                        std::string_view contentType)
+{
+    if (m_easy == nullptr || m_multi == nullptr)
+        return {};
+    SetHeader("Content-Type", contentType);
+    // An empty value removes libcurl's own header: the body goes out at once, without
+    // waiting for a "100 Continue".
+    SetHeader("Expect", "");
+    curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, body.c_str());
+    return Perform(false);
+}
+
+Answer HttpClient::Perform(bool keepBody)
+{
+    Answer answer;
+    HeaderList headers;
+    for (const auto& [name, value] : m_headers) {
+        if (!AppendHeader(headers, name + ":" + (value.empty() ? "" : " " + value)))
+            return answer;
+    }
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, headers.get());
+
+    m_answer = &answer;
+    m_keepBody = keepBody;
+    m_connected = false;
+    m_headerEnded = false;
+    bool stalled = false;
+    int result = CURLE_OK;
+    RunTransfer(stalled, result);
+    m_answer = nullptr;
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, nullptr);
+
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    answer.status = static_cast<int>(status);
+    if (answer.status != 0)
+        m_lastStatus = answer.status;
+
+    if (!m_connected) {
+        const bool noConnection =
+            result == CURLE_COULDNT_CONNECT || result == CURLE_OPERATION_TIMEDOUT;
+        answer.end = noConnection ? TransferEnd::NotConnected : TransferEnd::Failed;
+    } else if (stalled || result != CURLE_OK || !m_headerEnded) {
+        // libcurl takes a header cut off by the end of the connection for a whole one.
+        answer.end = TransferEnd::Broken;
+    } else {
+        answer.end = TransferEnd::Answered;
+    }
+    return answer;
+}
+
+void HttpClient::RunTransfer(bool& stalled, int& curlResult)
+{
+    // The multi interface drives the one handle so that the wait can end at the idle
+    // deadline: the blocking easy call only looks at its clock once a second.
+    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+        curlResult = CURLE_FAILED_INIT;
+        return;
+    }
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+            curlResult = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            const CURLMsg* message = curl_multi_info_read(m_multi, &left);
+            curlResult = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
+                                                                            : CURLE_FAILED_INIT;
+            break;
+        }
+        int waitMs = kMaxWaitMs;
+        if (m_connected && m_idleTimeout) {
+            const auto idle = std::chrono::steady_clock::now() - m_lastActivity;
+            if (idle >= *m_idleTimeout) {
+                stalled = true;
+                break;
+            }
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*m_idleTimeout - idle).count();
+            waitMs = static_cast<int>(std::min<long long>(left, kMaxWaitMs));
+        }
+        if (curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+            curlResult = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(m_multi, m_easy);
+}
+
+std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* client = static_cast<HttpClient*>(self);
+    const std::string_view line(data, size * count);
+    // Every header line of an answer, interim ones included; the last block must end with
+    // its empty line for the answer to count as whole.
+    client->m_headerEnded = line == "\r\n" || line == "\n";
+    client->m_lastActivity = std::chrono::steady_clock::now();
+    return size * count;
+}
+
+std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* client = static_cast<HttpClient*>(self);
+    const std::size_t length = size * count;
+    client->m_lastActivity = std::chrono::steady_clock::now();
+    if (!client->m_keepBody)
+        return length;
+    std::string& body = client->m_answer->body;
+    if (body.size() + length > kMaxAnswerBytes)
+        return 0; // ends the transfer with a write error
+    body.append(data, length);
+    return length;
+}
+
+int HttpClient::OnConnected(void* self, char*, char*, int, int)
+{
+    auto* client = static_cast<HttpClient*>(self);
+    client->m_connected = true;
+    client->m_lastActivity = std::chrono::steady_clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+} // namespace vel::HTTPToolsUnit

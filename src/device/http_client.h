@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <curl/curl.h>
+
+namespace vel::HTTPToolsUnit {
+
+// How a request ended, as far as the exchange has to tell the endings apart.
+enum class TransferEnd {
+    Answered,     // a whole answer arrived, whatever its status
+    NotConnected, // no connection could be made: refused, unreachable, connect time-out
+    Broken,       // connected, but the answer was malformed, broken off or stalled
+    Failed,       // anything else: no libcurl handle, out of memory
+};
+
+struct Answer {
+    TransferEnd end = TransferEnd::Failed;
+    int status = 0;   // status code of this answer's header, 0 when none arrived
+    std::string body; // byte for byte, as far as it arrived
+};
+
+// A blocking HTTP/1.1 client on one libcurl handle, for one unit address. A connection it
+// opens is kept for its next request. It follows no redirects, uses no proxy and sends no
+// credentials of its own: authentication is a header the caller sets.
+class HttpClient {
+public:
+    HttpClient();
+    virtual ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // A request fails when, once connected, no data arrives for this long.
+    void SetIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
+    // A request fails when it has not ended after this long, connecting included.
+    void SetTotalTimeout(std::chrono::milliseconds timeout);
+    // Adds a request header, replacing one of the same name.
+    void SetHeader(std::string_view name, std::string_view value);
+    [[nodiscard]] bool HasHeader(std::string_view name) const;
+
+    // Only the GET repeats a request, when an answer of status 401 arrived and
+    // PasswordHandle asks for it.
+    [[nodiscard]] Answer Get(const std::string& url);
+    // The answer body is not kept.
+    [[nodiscard]] Answer Post(const std::string& url, const std::string& body,
+                              std::string_view contentType);
+
+    // Status of the last answer header this client received, 0 when none.
+    [[nodiscard]] int LastStatus() const { return m_lastStatus; }
+
+protected:
+    // Called after a complete answer of status 401; true sends the request once more.
+    virtual bool PasswordHandle() { return false; }
+
+private:
+    Answer Perform(bool keepBody);
+    void RunTransfer(bool& stalled, int& curlResult);
+
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+    static int OnConnected(void* self, char* remoteIp, char* localIp, int remotePort,
+                           int localPort);
+
+    CURL* m_easy = nullptr;
+    CURLM* m_multi = nullptr;
+    std::vector<std::pair<std::string, std::string>> m_headers;
+    std::optional<std::chrono::milliseconds> m_idleTimeout;
+    int m_lastStatus = 0;
+
+    // State of the request under way, written by libcurl's callbacks.
+    Answer* m_answer = nullptr;
+    bool m_keepBody = false;
+    bool m_connected = false;
+    bool m_headerEnded = false;
+    std::chrono::steady_clock::time_point m_lastActivity;
+};
+
+} // namespace vel::HTTPToolsUnit
