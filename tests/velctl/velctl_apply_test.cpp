@@ -1,0 +1,351 @@
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "support/loopback_http_server.h"
+#include "support/scripted_http_server.h"
+
+// velctl apply against simulated units on loopback addresses 127.0.86.x.
+namespace vel::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kPassword = "secret12";
+constexpr auto kVelctlTimeout = 20s;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text.append(line).append("\n");
+    return text;
+}
+
+bool HasLine(const std::string& output, const std::string& line)
+{
+    return ("\n" + output).find("\n" + line + "\n") != std::string::npos;
+}
+
+class VelctlApply : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string pattern = (fs::temp_directory_path() / "velctl-apply-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        s_dir = pattern;
+        std::ofstream(s_dir / "password") << kPassword << "\n";
+        std::ofstream(s_dir / "wrong-password") << "secret13\n";
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+
+    struct Unit {
+        std::unique_ptr<BackgroundProcess> process;
+        fs::path postLog;
+    };
+
+    // A simulated unit; the test is skipped when it cannot serve.
+    static Unit StartUnit(const std::string& address, const std::string& kind,
+                          const std::vector<std::string>& sets = {})
+    {
+        Unit unit;
+        unit.postLog = s_dir / ("posts-" + address);
+        std::vector<std::string> argv = {
+            VELSIM_PATH,        "--address",  address,      "--kind",    kind, "--password-file",
+            s_dir / "password", "--post-log", unit.postLog, "--timeout", "120"};
+        for (const std::string& set : sets) {
+            argv.push_back("--set");
+            argv.push_back(set);
+        }
+        unit.process = std::make_unique<BackgroundProcess>(argv);
+        if (!unit.process->WaitForLine("velsim: ready", 10s))
+            unit.process.reset();
+        return unit;
+    }
+
+    static ProcessResult Velctl(std::vector<std::string> args,
+                                const std::string& passwordFile = "password")
+    {
+        args.insert(args.begin(), {VELCTL_PATH, "--password-file", s_dir / passwordFile});
+        return RunProcess(args, kVelctlTimeout);
+    }
+
+    static inline fs::path s_dir;
+};
+
+#define START_UNIT(unit, ...)                                                                      \
+    const Unit unit = StartUnit(__VA_ARGS__);                                                      \
+    if (!(unit).process)                                                                           \
+    GTEST_SKIP() << "the simulated unit did not start"
+
+const std::vector<std::string> kTerminalList = {"L=uiradvanced.html",
+                                                "a=***",
+                                                "B277b7=0",
+                                                "B0=192",
+                                                "B1=168",
+                                                "B2=0",
+                                                "B3=50",
+                                                "N8B0=255",
+                                                "N8B1=255",
+                                                "N8B2=255",
+                                                "N8B3=0",
+                                                "B4=192",
+                                                "B5=168",
+                                                "B6=0",
+                                                "B7=1",
+                                                "B64=0",
+                                                "B65=0",
+                                                "B66=0",
+                                                "B67=0",
+                                                "S98=hall-3",
+                                                "S444=hall-3",
+                                                "S462=hall",
+                                                "B244=60",
+                                                "S700=rtp://0.0.0.0:5555",
+                                                "S800=brtp://10.0.0.5:5000",
+                                                "S900=",
+                                                "W283=65480",
+                                                "P1=***"};
+
+TEST_F(VelctlApply, DryRunPrintsTheListWithoutThePasswordAndWritesNothing)
+{
+    START_UNIT(unit, "127.0.86.1", "terminal");
+    const ProcessResult result =
+        Velctl({"apply", "127.0.86.1", "--dry-run", "DHCPNameEdit= hall-3\t", "VolumeEdit=60",
+                "StreamTypeEdit=2", "StreamIPAddrEdit=10.0.0.5:5000"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Joined(kTerminalList));
+    EXPECT_EQ(ReadFile(unit.postLog), "");
+}
+
+TEST_F(VelctlApply, WriteChangesWhatTheNextReadShows)
+{
+    START_UNIT(unit, "127.0.86.2", "terminal");
+    const ProcessResult result =
+        Velctl({"apply", "127.0.86.2", "DHCPNameEdit=hall-3", "VolumeEdit=60", "StreamTypeEdit=2",
+                "StreamIPAddrEdit=10.0.0.5:5000"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Joined(kTerminalList));
+    EXPECT_EQ(ReadFile(unit.postLog),
+              "L=uiradvanced.html&a=secret12&B277b7=0&B0=192&B1=168&B2=0&B3=50&N8B0=255&"
+              "N8B1=255&N8B2=255&N8B3=0&B4=192&B5=168&B6=0&B7=1&B64=0&B65=0&B66=0&B67=0&"
+              "S98=hall-3&S444=hall-3&S462=hall&B244=60&S700=rtp%3A%2F%2F0.0.0.0%3A5555&"
+              "S800=brtp%3A%2F%2F10.0.0.5%3A5000&S900=&W283=65480&P1=secret12\n");
+
+    const ProcessResult read = Velctl({"read", "127.0.86.2"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    for (const char* line : {"S98=hall-3", "S444=hall-3", "B244=60", "S800=brtp://10.0.0.5:5000",
+                             "S462=hall", "B277b7=0", "B3=50"})
+        EXPECT_TRUE(HasLine(read.out, line)) << line << " in\n" << read.out;
+}
+
+TEST_F(VelctlApply, CentralUnitGetsItsStreamSettingsAndFourPasswordLines)
+{
+    START_UNIT(unit, "127.0.86.3", "central");
+    const std::vector<std::string> expected = {"L=uiradvanced.html",
+                                               "B277b7=1",
+                                               "B0=10",
+                                               "B1=0",
+                                               "B2=0",
+                                               "B3=20",
+                                               "N8B0=255",
+                                               "N8B1=0",
+                                               "N8B2=0",
+                                               "N8B3=0",
+                                               "B4=10",
+                                               "B5=0",
+                                               "B6=0",
+                                               "B7=1",
+                                               "B527=7",
+                                               "S944=0.0.0.0",
+                                               "W511=4444",
+                                               "B528=3",
+                                               "S1042=",
+                                               "W513=0",
+                                               "B486=1",
+                                               "B504=2",
+                                               "B505=40",
+                                               "W283=65480",
+                                               "S122=***",
+                                               "S130=***",
+                                               "S138=***",
+                                               "S146=***"};
+    const std::vector<std::string> edits = {"StreamConnTypeGLEdit=0", "StreamBitrateGLEdit=6"};
+
+    std::vector<std::string> args = {"apply", "127.0.86.3", "--dry-run"};
+    args.insert(args.end(), edits.begin(), edits.end());
+    const ProcessResult dryRun = Velctl(args);
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
+    EXPECT_EQ(dryRun.out, Joined(expected));
+    EXPECT_EQ(ReadFile(unit.postLog), "");
+
+    args.erase(args.begin() + 2);
+    const ProcessResult write = Velctl(args);
+    EXPECT_EQ(write.exitCode, 0) << write.err;
+    EXPECT_EQ(write.out, Joined(expected));
+    const std::string body = ReadFile(unit.postLog);
+    EXPECT_TRUE(body.ends_with("&S122=secret12&S130=secret12&S138=secret12&S146=secret12\n"))
+        << body;
+
+    const ProcessResult read = Velctl({"read", "127.0.86.3"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    for (const char* line : {"B527=7", "B528=3", "S1042=", "W513=0", "B505=40", "B486=1"})
+        EXPECT_TRUE(HasLine(read.out, line)) << line << " in\n" << read.out;
+}
+
+TEST_F(VelctlApply, EditsAreTakenAsTheWindowTakesThem)
+{
+    START_UNIT(unit, "127.0.86.4", "terminal");
+    const struct {
+        std::vector<std::string> edits;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // The terminal's stream address has no trimming handler.
+        {{"StreamTypeEdit=1", "StreamIPAddrEdit= 239.1.2.9"}, {"S800= 239.1.2.9"}},
+        {{"StreamTypeEdit=1", "StreamIPAddrEdit=239.1.2.9"}, {"S800=rtp://239.1.2.9:4444"}},
+        {{"StreamTypeEdit=0", "StreamIPAddrEdit=239.1.2.9"}, {"S800=rtp://0.0.0.0:4444"}},
+        {{"StreamTypeEdit=3", "StreamIPAddrEdit=http://10.0.0.1/a"}, {"S800=http://10.0.0.1/a"}},
+        {{"NewGWEdit= 192.168.0.254\t"}, {"B4=192", "B7=254"}},
+        {{"NewGWEdit="}, {"B4=0", "B7=0"}},
+        {{"NewDNSEdit=8.8.4.4 "}, {"B64=8", "B67=4"}},
+        {{"IsIpAddressStatic=0", "NewDNSEdit=8.8.4.4"}, {"B0=0", "N8B0=0", "B4=0", "B64=0"}},
+        {{"NewIPAddressEdit=192.168.001.010"}, {"B2=1", "B3=10"}},
+        {{"VolumeEdit=007"}, {"B244=7"}},
+        {{"DHCPNameEdit=first", "DHCPNameEdit=Зал"}, {"S98=Зал", "S444=Зал"}},
+        {{"SNMPLocEdit= floor 2 "}, {"S462=floor 2"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"apply", "127.0.86.4", "--dry-run"};
+        args.insert(args.end(), c.edits.begin(), c.edits.end());
+        const ProcessResult result = Velctl(args);
+        EXPECT_EQ(result.exitCode, 0) << c.edits[0] << ": " << result.err;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(HasLine(result.out, line)) << c.edits[0] << ": " << line << " in\n"
+                                                   << result.out;
+    }
+    EXPECT_EQ(ReadFile(unit.postLog), "");
+}
+
+TEST_F(VelctlApply, BadArgumentsAreRefusedBeforeAnythingIsSent)
+{
+    const std::string address = "127.0.86.5";
+    ScriptedHttpServer unit(address, 65480, {Send(HttpAnswer(200, "OK", "ID 6"))});
+    if (!unit.Bound())
+        GTEST_SKIP() << "cannot listen on " << address << ":65480";
+    const struct {
+        std::vector<std::string> args;
+        std::string error; // a text the message holds
+    } cases[] = {
+        {{"apply", address, "Bogus=1"}, "Bogus"},
+        {{"apply", address, "newipaddressedit=1.2.3.4"}, "newipaddressedit"},
+        {{"apply", address, "DHCPNameEdit"}, "DHCPNameEdit"},
+        {{"apply", address, "VolumeEdit=101"}, "VolumeEdit"},
+        {{"apply", address, "VolumeEdit=abc"}, "VolumeEdit"},
+        {{"apply", address, "VolumeEdit="}, "VolumeEdit"},
+        {{"apply", address, "StreamTypeEdit=4"}, "StreamTypeEdit"},
+        {{"apply", address, "StreamConnTypeGLEdit=-1"}, "StreamConnTypeGLEdit"},
+        {{"apply", address, "StreamBitrateGLEdit=7"}, "StreamBitrateGLEdit"},
+        {{"apply", address, "IsIpAddressStatic=2"}, "IsIpAddressStatic"},
+        {{"apply", address, "--dry-run", "VolumeEdit=60", "StreamTypeEdit=x"}, "StreamTypeEdit"},
+        {{"apply", "127.0.86.300", "VolumeEdit=60"},
+         "Не указан IP адрес или IP-адрес неправильный!\n"},
+        {{"apply", " " + address}, "Не указан IP адрес или IP-адрес неправильный!\n"},
+        {{"apply"}, "usage"},
+        {{"apply", "--dry-run"}, "usage"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = Velctl(c.args);
+        EXPECT_EQ(result.exitCode, 64) << c.args.back();
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "") << c.args.back();
+    }
+    EXPECT_EQ(unit.Connections(), 0);
+}
+
+TEST_F(VelctlApply, PasswordRefusedOnTheWriteIsAnAuthorisationError)
+{
+    const std::string address = "127.0.86.6";
+    const auto routes = [](httplib::Server& server) {
+        UnitPages("Basic OnNlY3JldDEy", {{"/uiadvanced.html", "<html><form></form></html>"},
+                                         {"/status", "Firmware ID 6"}})(server);
+        server.Post("/setup.cgi", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"unit\"");
+        });
+    };
+    LoopbackHttpServer unit(address, 65480, routes);
+    if (!unit.Bound())
+        GTEST_SKIP() << "cannot listen on " << address << ":65480";
+
+    const ProcessResult result = Velctl({"apply", address});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Ошибка авторизации\n");
+    EXPECT_TRUE(result.out.starts_with("L=uiradvanced.html\na=***\nB277b7=0\nB0=0\n"))
+        << result.out;
+    const std::vector<SeenRequest> requests = unit.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().method, "POST");
+}
+
+TEST_F(VelctlApply, ReadFailuresEndAsTheReadDoes)
+{
+    START_UNIT(unit, "127.0.86.7", "terminal");
+    const ProcessResult refused = Velctl({"apply", "127.0.86.7"}, "wrong-password");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Ошибка авторизации\n");
+    EXPECT_EQ(refused.out, "");
+
+    const ProcessResult absent = Velctl({"apply", "127.0.86.99", "VolumeEdit=60"});
+    EXPECT_EQ(absent.exitCode, 2);
+    EXPECT_EQ(absent.err, "Нет ответа от ВЕЛ IP\n");
+    EXPECT_EQ(absent.out, "");
+    EXPECT_EQ(ReadFile(unit.postLog), "");
+}
+
+TEST_F(VelctlApply, ValuesTheWindowCannotTakeEndBeforeTheList)
+{
+    START_UNIT(terminal, "127.0.86.8", "terminal", {"B3=300"});
+    START_UNIT(central, "127.0.86.9", "central", {"B505=abc"});
+    START_UNIT(valid, "127.0.86.10", "central");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"apply", "127.0.86.8"}, "SplitBytes: Неправильный IP-адрес!\n"},
+        {{"apply", "127.0.86.9"}, "'abc' is not a valid integer value\n"},
+        // The central unit's fields are not trimmed, so a blank makes the address malformed.
+        {{"apply", "127.0.86.10", "NewGWGLEdit= 10.0.0.1"}, "SplitBytes: Неправильный IP-адрес!\n"},
+        {{"apply", "127.0.86.10", "NewIPAddressGLEdit=10.0.0.256"},
+         "SplitBytes: Неправильный IP-адрес!\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = Velctl(c.args);
+        EXPECT_EQ(result.exitCode, 6) << c.args.back();
+        EXPECT_EQ(result.err, c.error);
+        EXPECT_EQ(result.out, "");
+    }
+    for (const Unit* unit : {&terminal, &central, &valid})
+        EXPECT_EQ(ReadFile(unit->postLog), "");
+}
+
+} // namespace
+} // namespace vel::test
