@@ -1,19 +1,13 @@
 #include "http_exchange.h"
 
-#include <chrono>
 #include <exception>
 
 #include "core/address_rules.h"
-#include "core/form_body.h"
 #include "core/parameter_catalogue.h"
 #include "my_http_client.h"
 
 namespace vel::HTTPToolsUnit {
 namespace {
-
-// The write waits long for the unit's answer, but never for ever.
-constexpr std::chrono::seconds kWriteTimeout(30);
-constexpr std::string_view kFormContentType = "application/x-www-form-urlencoded";
 
 // The address goes into the URL without leading zeros: libcurl reads "010" as octal.
 std::string Url(std::string_view address, int port, std::string_view page)
@@ -83,32 +77,13 @@ PageResult GetPage(std::string_view address, std::string_view page, int port,
 int PostSettingsOnPort(std::string_view address, int port, const SettingsList& settings,
                        const std::string& devicePassword)
 {
-    if (!ToolsUnit::IsValidIpAddress(address))
-        return kDeviceOtherFailure;
-    try {
-        HttpClient client;
-        client.SetTotalTimeout(kWriteTimeout);
-        client.SetHeader(kAuthorizationHeader, BasicAuthorization(devicePassword));
-        const Answer answer = client.Post(Url(address, port, catalogue::kSetupPage),
-                                          BuildFormBody(settings), kFormContentType);
-        // Whatever the unit answers, it has taken the post.
-        return answer.end == TransferEnd::Answered ? kDeviceOk
-                                                   : FailureCode(answer, client.LastStatus());
-    } catch (const std::exception&) {
-        return kDeviceOtherFailure;
-    }
+    return PostSettingsOnPortWithStatus(address, port, settings, devicePassword).code;
 }
 
 int PostSettings(std::string_view address, const SettingsList& settings,
                  const std::string& devicePassword)
 {
-    if (!ToolsUnit::IsValidIpAddress(address))
-        return kDeviceOtherFailure;
-    const int result =
-        PostSettingsOnPort(address, catalogue::kServicePort, settings, devicePassword);
-    if (result != kDeviceNoConnection)
-        return result;
-    return PostSettingsOnPort(address, catalogue::kFallbackPort, settings, devicePassword);
+    return PostSettingsWithStatus(address, settings, devicePassword).code;
 }
 
 } // namespace vel::HTTPToolsUnit
