@@ -12,11 +12,11 @@ namespace vel {
 
 // One discovered unit, as the discovery window lists it.
 struct TCEVELDevice {
-    std::string MACAddress;  // 00:11:22:AB:CD:0E
-    std::string IPAddress;   // 192.168.0.20
-    std::string TypeName;    // from the identification table, empty when unknown
-    std::string Version;     // 01.6A (high byte first)
-    std::string DeviceName;  // bytes as received
+    std::string MACAddress; // 00:11:22:AB:CD:0E
+    std::string IPAddress;  // 192.168.0.20
+    std::string TypeName;   // from the identification table, empty when unknown
+    std::string Version;    // 01.6A (high byte first)
+    std::string DeviceName; // bytes as received
 
     friend bool operator==(const TCEVELDevice&, const TCEVELDevice&) = default;
 };
@@ -33,7 +33,7 @@ struct DiscoveryAnswer {
     std::array<std::uint8_t, 6> mac{};
     std::array<std::uint8_t, 4> ip{};
     std::uint8_t typeCode = 0;
-    std::uint16_t version = 0;  // high byte printed first
+    std::uint16_t version = 0; // high byte printed first
     std::string name;
 };
 
@@ -44,10 +44,11 @@ struct DiscoveryAnswer {
 // Parses a received datagram (at most kReceiveSize bytes are looked at). Gives nullopt for
 // a datagram shorter than kMinimumDatagram, for a request, and for an answer whose fields
 // would be read beyond the work buffer.
-[[nodiscard]] std::optional<TCEVELDevice> ParseDiscoveryAnswer(std::span<const std::uint8_t> datagram);
+[[nodiscard]] std::optional<TCEVELDevice>
+ParseDiscoveryAnswer(std::span<const std::uint8_t> datagram);
 
 // The answer datagram a unit sends, laid out as ParseDiscoveryAnswer reads it.
 [[nodiscard]] std::string EncodeDiscoveryAnswer(const DiscoveryAnswer& answer);
 
-}  // namespace discoverunit
-}  // namespace vel
+} // namespace discoverunit
+} // namespace vel

@@ -33,4 +33,4 @@ private:
 // Throws DiscoverySendError only when no entry could send.
 void SendDiscoveryRequest(std::span<const std::uint8_t> request);
 
-}  // namespace vel::discoverunit
+} // namespace vel::discoverunit

@@ -1,0 +1,85 @@
+#include <string>
+#include <vector>
+
+#include "discovery_exchange.h"
+
+#ifdef _WIN32
+#include <iphlpapi.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#endif
+
+namespace vel::discoverunit {
+namespace {
+
+// Text of an IPv4 address held in a socket address structure.
+std::string AddressText(const sockaddr* address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    return text;
+}
+
+// The IPv4 addresses of the interfaces that are up, loopback left out: a request sent
+// through loopback reaches no unit. Empty when the system cannot list its interfaces.
+std::vector<std::string> InterfaceAddresses()
+{
+    std::vector<std::string> addresses;
+#ifdef _WIN32
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> storage;
+    ULONG result = ERROR_BUFFER_OVERFLOW;
+    // The list may grow between the size query and the read; a few tries are enough.
+    for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+        storage.resize(size);
+        result = GetAdaptersAddresses(
+            AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+            nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(storage.data()), &size);
+    }
+    if (result != NO_ERROR)
+        return addresses;
+    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(storage.data());
+         adapter != nullptr; adapter = adapter->Next) {
+        if (adapter->OperStatus != IfOperStatusUp || adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK)
+            continue;
+        for (auto* unicast = adapter->FirstUnicastAddress; unicast != nullptr;
+             unicast = unicast->Next) {
+            if (unicast->Address.lpSockaddr->sa_family == AF_INET)
+                addresses.push_back(AddressText(unicast->Address.lpSockaddr));
+        }
+    }
+#else
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
+        addresses.push_back(AddressText(entry->ifa_addr));
+    }
+    freeifaddrs(list);
+#endif
+    return addresses;
+}
+
+} // namespace
+
+std::vector<std::string> GetLocalIPAddresses()
+{
+    // The wildcard entry lets the system pick the way out; each address then sends once
+    // through its own interface.
+    std::vector<std::string> list{"0.0.0.0"};
+    for (auto& address : InterfaceAddresses())
+        list.push_back(std::move(address));
+    return list;
+}
+
+} // namespace vel::discoverunit
