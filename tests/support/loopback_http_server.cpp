@@ -39,27 +39,29 @@ std::vector<SeenRequest> LoopbackHttpServer::Requests() const
 }
 
 LoopbackHttpServer::Routes UnitPages(std::string expectedAuthorization,
-                                     std::map<std::string, std::string> pages)
+                                     std::map<std::string, std::string> pages,
+                                     std::function<void(const std::string& path)> served)
 {
-    return [expected = std::move(expectedAuthorization),
-            pages = std::move(pages)](httplib::Server& server) {
-        server.Get(".*",
-                   [expected, pages](const httplib::Request& request, httplib::Response& response) {
-                       if (request.get_header_value("Authorization") != expected) {
-                           response.status = 401;
-                           response.set_header("WWW-Authenticate", R"(Basic realm="unit")");
-                           response.set_content("<html>401 Unauthorized</html>", "text/html");
-                           return;
-                       }
-                       const auto page = pages.find(request.path);
-                       if (page == pages.end()) {
-                           response.status = 404;
-                           response.set_content("<html>404 Not Found</html>", "text/html");
-                           return;
-                       }
-                       response.set_content(page->second, "text/html");
-                   });
+    auto answer = [expected = std::move(expectedAuthorization), pages = std::move(pages),
+                   served = std::move(served)](const httplib::Request& request,
+                                               httplib::Response& response) {
+        if (request.get_header_value("Authorization") != expected) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", R"(Basic realm="unit")");
+            response.set_content("<html>401 Unauthorized</html>", "text/html");
+            return;
+        }
+        const auto page = pages.find(request.path);
+        if (page == pages.end()) {
+            response.status = 404;
+            response.set_content("<html>404 Not Found</html>", "text/html");
+            return;
+        }
+        if (served)
+            served(request.path);
+        response.set_content(page->second, "text/html");
     };
+    return [answer = std::move(answer)](httplib::Server& server) { server.Get(".*", answer); };
 }
 
 } // namespace vel::test

@@ -43,8 +43,9 @@ private:
 
 // Routes that answer GETs like a unit's web service: 401 with a Basic challenge unless the
 // request carries exactly the expected Authorization value, then the page of that path
-// ("/uiadvanced.html" ...); 404 for any other path.
-[[nodiscard]] LoopbackHttpServer::Routes UnitPages(std::string expectedAuthorization,
-                                                   std::map<std::string, std::string> pages);
+// ("/uiadvanced.html" ...); 404 for any other path. served(path) runs before a page goes out.
+[[nodiscard]] LoopbackHttpServer::Routes
+UnitPages(std::string expectedAuthorization, std::map<std::string, std::string> pages,
+          std::function<void(const std::string& path)> served = {});
 
 } // namespace vel::test

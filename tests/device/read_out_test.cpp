@@ -1,0 +1,283 @@
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/device_result.h"
+#include "core/parameter_catalogue.h"
+#include "device/read_out.h"
+#include "support/loopback_http_server.h"
+#include "support/scripted_http_server.h"
+
+// Read-outs from real servers, each case on its own loopback address.
+namespace vel::HTTPToolsUnit {
+namespace {
+
+using test::HttpAnswer;
+using test::LoopbackHttpServer;
+using test::ScriptedHttpServer;
+using test::Send;
+
+const std::string kPassword = "secret12";
+const std::string kAuthorization = "Basic OnNlY3JldDEy"; // ":secret12"
+constexpr int kServicePort = 65480;
+
+#define SKIP_UNLESS_BOUND(server, address, port)                                                   \
+    if (!(server).Bound())                                                                         \
+    GTEST_SKIP() << "cannot listen on " << (address) << ":" << (port)                              \
+                 << " (port 80 needs root; or the port is taken)"
+
+// What the read-out told the operator.
+struct Told {
+    std::vector<std::string> messages;
+    OperatorMessage Recorder()
+    {
+        return [this](std::string_view message) { messages.emplace_back(message); };
+    }
+};
+
+const std::string kTerminalPage = R"(<html><head><title>Advanced</title></head><body>
+<form method=post action=setup.cgi>
+<input type=radio name=B277b7 value=0 checked> speak
+<input type=radio name=B277b7 value=1> silent
+<input type=text name=B0 size=3 value=192><input type=text name=B1 size=3 value=168>
+<input type=text name=B2 size=3 value=0><input type=text name=B3 size=3 value=50>
+<input type=text name=N8B0 size=3 value=255><input type=text name=N8B1 size=3 value=255>
+<input type=text name=N8B2 size=3 value=255><input type=text name=N8B3 size=3 value=0>
+<input type=text name=B4 size=3 value=192><input type=text name=B5 size=3 value=168>
+<input type=text name=B6 size=3 value=0><input type=text name=B7 size=3 value=1>
+<input type=text name=S700 size=40 value="rtp://0.0.0.0:5555">
+<input type=text name=S800 size=40 value="rtp://239.1.2.3:4444">
+<input type=text name=B244 size=3 value=75>
+<select name=B505><option value=16>128</option><option value=24 selected>192</option></select>
+<input type=text name=B64 size=3 value=0><input type=text name=B65 size=3 value=0>
+<input type=text name=B66 size=3 value=0><input type=text name=B67 size=3 value=0>
+<input type=text name=S98 size=16 value="Зал&#32;1">
+<input type=text name=S462 size=16 value="hall">
+</form></body></html>
+)";
+
+const std::vector<std::string> kTerminalLines = {
+    "VELTYPE=VELTN",
+    "B277b7=0",
+    "B0=192",
+    "B1=168",
+    "B2=0",
+    "B3=50",
+    "N8B0=255",
+    "N8B1=255",
+    "N8B2=255",
+    "N8B3=0",
+    "B4=192",
+    "B5=168",
+    "B6=0",
+    "B7=1",
+    "S700=rtp://0.0.0.0:5555",
+    "S800=rtp://239.1.2.3:4444",
+    "S900=",
+    "B244=75",
+    "B486=",
+    "B505=24",
+    "B527=",
+    "S944=",
+    "W511=",
+    "B528=",
+    "S1042=",
+    "W513=",
+    "B529=",
+    "S1140=",
+    "W515=",
+    "B530=",
+    "S1238=",
+    "W517=",
+    "B531=",
+    "B469=",
+    "B470=",
+    "B471=",
+    "B472=",
+    "W519=",
+    "B532=",
+    "B473=",
+    "B474=",
+    "B475=",
+    "B476=",
+    "W521=",
+    "B533=",
+    "B477=",
+    "B478=",
+    "B479=",
+    "B480=",
+    "W523=",
+    "B534=",
+    "B481=",
+    "B482=",
+    "B483=",
+    "B484=",
+    "W525=",
+    "B64=0",
+    "B65=0",
+    "B66=0",
+    "B67=0",
+    "S98=Зал 1",
+    "S444=",
+    "S462=hall",
+};
+
+TEST(ReadVelSettings, ReadsBothPagesOnTheServicePortIntoTheReadOrder)
+{
+    const std::string address = "127.0.83.10";
+    LoopbackHttpServer unit(
+        address, kServicePort,
+        test::UnitPages(kAuthorization, {{"/uiadvanced.html", kTerminalPage},
+                                         {"/status", "<p>Firmware ID 6 v1.2</p>"}}));
+    ScriptedHttpServer port80(address, 80, {Send(HttpAnswer(200, "OK", "port 80"))});
+    SKIP_UNLESS_BOUND(unit, address, kServicePort);
+    SKIP_UNLESS_BOUND(port80, address, 80);
+    SettingsList settings({"OLD=1", "VELTYPE=VELGL"});
+    Told told;
+
+    const ReadOutcome outcome = ReadVelSettings(address, settings, kPassword, told.Recorder());
+
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.failure, 0);
+    EXPECT_TRUE(told.messages.empty());
+    EXPECT_EQ(settings.Lines(), kTerminalLines);
+    std::vector<std::string> paths;
+    for (const auto& request : unit.Requests())
+        paths.push_back(request.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/uiadvanced.html", "/uiadvanced.html", "/status",
+                                               "/status"}));
+    EXPECT_EQ(port80.Connections(), 0);
+}
+
+TEST(ReadVelSettings, AUnitOnlyOnPort80GivesBothPagesThere)
+{
+    const std::string address = "127.0.83.11";
+    // Once the configuration page has gone out on port 80, a server on the service port
+    // would see any attempt to fetch the status page there.
+    std::mutex lateServiceMutex;
+    std::optional<ScriptedHttpServer> lateService;
+    LoopbackHttpServer unit(
+        address, 80,
+        test::UnitPages(kAuthorization,
+                        {{"/uiadvanced.html", "<select name=B505><option value=40 selected>"
+                                              "320</option></select>"},
+                         {"/status", "Firmware ID 43"}},
+                        [&](const std::string& path) {
+                            const std::lock_guard lock(lateServiceMutex);
+                            if (path == "/uiadvanced.html" && !lateService)
+                                lateService.emplace(address, kServicePort,
+                                                    std::vector{Send(HttpAnswer(200, "OK", ""))});
+                        }));
+    SKIP_UNLESS_BOUND(unit, address, 80);
+    SettingsList settings;
+    Told told;
+
+    const ReadOutcome outcome = ReadVelSettings(address, settings, kPassword, told.Recorder());
+
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_TRUE(told.messages.empty());
+    ASSERT_EQ(settings.Size(), 63U);
+    EXPECT_EQ(settings.Lines()[0], "VELTYPE=VELGL");
+    EXPECT_EQ(settings.Value("B505"), "40");
+    EXPECT_EQ(unit.Requests().size(), 4U);
+    const std::lock_guard lock(lateServiceMutex);
+    ASSERT_TRUE(lateService.has_value());
+    ASSERT_TRUE(lateService->Bound());
+    EXPECT_EQ(lateService->Connections(), 0);
+}
+
+TEST(ReadVelSettings, AnEmptyConfigurationPageStillGivesAllLines)
+{
+    const std::string address = "127.0.83.12";
+    LoopbackHttpServer unit(
+        address, kServicePort,
+        test::UnitPages(kAuthorization, {{"/uiadvanced.html", ""}, {"/status", "id 43"}}));
+    SKIP_UNLESS_BOUND(unit, address, kServicePort);
+    SettingsList settings({"B0=10"});
+    Told told;
+
+    const ReadOutcome outcome = ReadVelSettings(address, settings, kPassword, told.Recorder());
+
+    EXPECT_TRUE(outcome.ok);
+    ASSERT_EQ(settings.Size(), kTerminalLines.size());
+    // The status page carries no kind signature: the kind is unknown, and no message.
+    EXPECT_EQ(settings.Lines()[0], "VELTYPE=VELUNK");
+    for (std::size_t i = 1; i < kTerminalLines.size(); ++i) {
+        const std::string name = kTerminalLines[i].substr(0, kTerminalLines[i].find('='));
+        EXPECT_EQ(settings.Lines()[i], name + "=");
+    }
+    EXPECT_TRUE(told.messages.empty());
+}
+
+// Failures: one message, the code, and the caller's list as it was.
+void ExpectFailure(const std::string& address, std::string_view message, int failure)
+{
+    const SettingsList before({"VELTYPE=VELTN", "B0=10", "S98=unit"});
+    SettingsList settings = before;
+    Told told;
+
+    const ReadOutcome outcome = ReadVelSettings(address, settings, kPassword, told.Recorder());
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.failure, failure);
+    EXPECT_EQ(told.messages, std::vector<std::string>{std::string(message)});
+    EXPECT_EQ(settings, before);
+}
+
+TEST(ReadVelSettingsFailure, RefusedCredentials)
+{
+    const std::string address = "127.0.83.20";
+    LoopbackHttpServer unit(address, kServicePort,
+                            test::UnitPages("Basic Og==", {{"/uiadvanced.html", kTerminalPage}}));
+    SKIP_UNLESS_BOUND(unit, address, kServicePort);
+    ExpectFailure(address, "Ошибка авторизации", kDeviceAuthRefused);
+}
+
+TEST(ReadVelSettingsFailure, NoServerOnEitherPort)
+{
+    ExpectFailure("127.0.83.21", "Нет ответа от ВЕЛ IP", kDeviceNoConnection);
+}
+
+TEST(ReadVelSettingsFailure, ConfigurationPageNotFound)
+{
+    const std::string address = "127.0.83.22";
+    LoopbackHttpServer unit(address, kServicePort,
+                            test::UnitPages(kAuthorization, {{"/status", "ID 6"}}));
+    SKIP_UNLESS_BOUND(unit, address, kServicePort);
+    ExpectFailure(address, "Неправильный запрос", kDevicePageNotFound);
+}
+
+TEST(ReadVelSettingsFailure, ConfigurationPageServerError)
+{
+    const std::string address = "127.0.83.23";
+    ScriptedHttpServer unit(address, kServicePort, {Send(HttpAnswer(500, "Error", "x"))});
+    SKIP_UNLESS_BOUND(unit, address, kServicePort);
+    ExpectFailure(address, "Неизвестная ошибка", kDeviceOtherFailure);
+}
+
+TEST(ReadVelSettingsFailure, StatusPageNotFoundIsAnUnknownKind)
+{
+    const std::string address = "127.0.83.24";
+    LoopbackHttpServer unit(address, kServicePort,
+                            test::UnitPages(kAuthorization, {{"/uiadvanced.html", kTerminalPage}}));
+    SKIP_UNLESS_BOUND(unit, address, kServicePort);
+    ExpectFailure(address, "Не определен тип ВЕЛ", kStatusPageFailed);
+}
+
+TEST(ReadVelSettingsFailure, StatusPageRefusedCredentials)
+{
+    const std::string address = "127.0.83.25";
+    // The configuration page is served at once; every later request is refused.
+    ScriptedHttpServer unit(
+        address, kServicePort,
+        {Send(HttpAnswer(200, "OK", kTerminalPage)), Send(HttpAnswer(401, "Unauthorized", ""))});
+    SKIP_UNLESS_BOUND(unit, address, kServicePort);
+    ExpectFailure(address, "Не определен тип ВЕЛ", kStatusPageFailed);
+    EXPECT_EQ(unit.Requests().size(), 3U);
+}
+
+} // namespace
+} // namespace vel::HTTPToolsUnit
