@@ -127,7 +127,7 @@ const std::vector<std::string> kTerminalLines = {
 
 TEST(ReadVelSettings, ReadsBothPagesOnTheServicePortIntoTheReadOrder)
 {
-    const std::string address = "127.0.83.10";
+    const std::string address = "127.0.87.10";
     LoopbackHttpServer unit(
         address, kServicePort,
         test::UnitPages(kAuthorization, {{"/uiadvanced.html", kTerminalPage},
@@ -154,7 +154,7 @@ TEST(ReadVelSettings, ReadsBothPagesOnTheServicePortIntoTheReadOrder)
 
 TEST(ReadVelSettings, AUnitOnlyOnPort80GivesBothPagesThere)
 {
-    const std::string address = "127.0.83.11";
+    const std::string address = "127.0.87.11";
     // Once the configuration page has gone out on port 80, a server on the service port
     // would see any attempt to fetch the status page there.
     std::mutex lateServiceMutex;
@@ -191,7 +191,7 @@ TEST(ReadVelSettings, AUnitOnlyOnPort80GivesBothPagesThere)
 
 TEST(ReadVelSettings, AnEmptyConfigurationPageStillGivesAllLines)
 {
-    const std::string address = "127.0.83.12";
+    const std::string address = "127.0.87.12";
     LoopbackHttpServer unit(
         address, kServicePort,
         test::UnitPages(kAuthorization, {{"/uiadvanced.html", ""}, {"/status", "id 43"}}));
@@ -229,7 +229,7 @@ void ExpectFailure(const std::string& address, std::string_view message, int fai
 
 TEST(ReadVelSettingsFailure, RefusedCredentials)
 {
-    const std::string address = "127.0.83.20";
+    const std::string address = "127.0.87.20";
     LoopbackHttpServer unit(address, kServicePort,
                             test::UnitPages("Basic Og==", {{"/uiadvanced.html", kTerminalPage}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
@@ -238,12 +238,12 @@ TEST(ReadVelSettingsFailure, RefusedCredentials)
 
 TEST(ReadVelSettingsFailure, NoServerOnEitherPort)
 {
-    ExpectFailure("127.0.83.21", "Нет ответа от ВЕЛ IP", kDeviceNoConnection);
+    ExpectFailure("127.0.87.21", "Нет ответа от ВЕЛ IP", kDeviceNoConnection);
 }
 
 TEST(ReadVelSettingsFailure, ConfigurationPageNotFound)
 {
-    const std::string address = "127.0.83.22";
+    const std::string address = "127.0.87.22";
     LoopbackHttpServer unit(address, kServicePort,
                             test::UnitPages(kAuthorization, {{"/status", "ID 6"}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
@@ -252,7 +252,7 @@ TEST(ReadVelSettingsFailure, ConfigurationPageNotFound)
 
 TEST(ReadVelSettingsFailure, ConfigurationPageServerError)
 {
-    const std::string address = "127.0.83.23";
+    const std::string address = "127.0.87.23";
     ScriptedHttpServer unit(address, kServicePort, {Send(HttpAnswer(500, "Error", "x"))});
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
     ExpectFailure(address, "Неизвестная ошибка", kDeviceOtherFailure);
@@ -260,7 +260,7 @@ TEST(ReadVelSettingsFailure, ConfigurationPageServerError)
 
 TEST(ReadVelSettingsFailure, StatusPageNotFoundIsAnUnknownKind)
 {
-    const std::string address = "127.0.83.24";
+    const std::string address = "127.0.87.24";
     LoopbackHttpServer unit(address, kServicePort,
                             test::UnitPages(kAuthorization, {{"/uiadvanced.html", kTerminalPage}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
@@ -269,7 +269,7 @@ TEST(ReadVelSettingsFailure, StatusPageNotFoundIsAnUnknownKind)
 
 TEST(ReadVelSettingsFailure, StatusPageRefusedCredentials)
 {
-    const std::string address = "127.0.83.25";
+    const std::string address = "127.0.87.25";
     // The configuration page is served at once; every later request is refused.
     ScriptedHttpServer unit(
         address, kServicePort,

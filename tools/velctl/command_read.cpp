@@ -1,0 +1,43 @@
+// velctl read ADDRESS: the read-out as the window's connect does it, printed as the list.
+#include <iostream>
+#include <string>
+
+#include "commands.h"
+#include "core/address_rules.h"
+#include "core/device_result.h"
+#include "core/settings_list.h"
+#include "device/read_out.h"
+
+namespace vel::velctl {
+
+int RunRead(const GlobalOptions& options, std::span<const std::string_view> args)
+{
+    if (args.size() != 1) {
+        std::cerr << "Usage: velctl [--password-file FILE] read ADDRESS\n";
+        return kExitUsage;
+    }
+    const std::string_view address = args[0];
+    // Checked before the password is looked up: a bad address needs nothing else.
+    if (!ToolsUnit::IsValidIpAddress(address)) {
+        std::cerr << kMessageBadAddress << "\n";
+        return kExitUsage;
+    }
+    std::string password;
+    if (!LoadPassword(options, password))
+        return kExitUsage;
+
+    SettingsList settings;
+    const HTTPToolsUnit::ReadOutcome outcome =
+        HTTPToolsUnit::ReadVelSettings(address, settings, password, [](std::string_view message) {
+            std::cerr << message << "\n";
+        });
+    if (!outcome.ok)
+        return outcome.failure;
+    // The values go out as the unit sent them: raw bytes, no conversion.
+    const std::string text = settings.Join("\n");
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    return 0;
+}
+
+} // namespace vel::velctl
