@@ -32,16 +32,19 @@ Commands:
       5 the status page could not be read; 64 the address is not a valid unit address.
 
   apply ADDRESS [--dry-run] [FIELD=VALUE ...]
-      Reads the unit, fills the window's fields from it, applies each FIELD=VALUE as an
-      operator's edit, prints the list that "Применить" would write (password values as ***)
-      and, without --dry-run, writes it to the unit.
-      Text fields: NewIPAddressEdit NewMaskEdit NewGWEdit NewDNSEdit DHCPNameEdit
-        SNMPLocEdit StreamIPAddrEdit NewIPAddressGLEdit NewMaskGLEdit NewGWGLEdit
-        StreamIPAddrGLEdit
-      VolumeEdit (0 to 100); lists by item index: StreamTypeEdit StreamConnTypeGLEdit
-        StreamBitrateGLEdit; IsIpAddressStatic (0 or 1).
-      Exit codes as for read; after the read, 0 when the unit took the write, 1 when it
-      refused the password, 2 to 4 for other write failures; 64 for a bad FIELD=VALUE.
+      Reads the unit, fills the window's fields from it, applies each FIELD=VALUE in the
+      order given as an operator's edit, prints the list that "Применить" would write
+      (password values as ***) and, without --dry-run, writes it to the unit. Every
+      FIELD=VALUE is checked before anything is sent.
+      Text fields, trimmed at both ends as the window trims them: NewIPAddressEdit
+        NewMaskEdit NewGWEdit NewDNSEdit DHCPNameEdit SNMPLocEdit; taken as typed:
+        StreamIPAddrEdit NewIPAddressGLEdit NewMaskGLEdit NewGWGLEdit StreamIPAddrGLEdit
+      VolumeEdit (0 to 100); lists by item index: StreamTypeEdit (0 to 3),
+        StreamConnTypeGLEdit (0 to 2), StreamBitrateGLEdit (0 to 6); IsIpAddressStatic (0 or 1).
+      Exit codes as for read; 6 when the unit's values or the edited fields hold an address
+      or a number the window cannot take (the error's text on stderr; nothing is written);
+      after the read, 0 when the unit took the write, 1 when it refused the password
+      ("Ошибка авторизации"), 2 to 4 for other write failures; 64 for a bad FIELD=VALUE.
 
   discover [--seconds N]
       Broadcasts the discovery request and lists every unit that answers within N seconds
