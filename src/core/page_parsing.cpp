@@ -10,8 +10,8 @@ namespace vel::ToolsUnit {
 
 namespace {
 
-// White space of the pages is written out as [ \t\n\r\f]: PCRE2's \s would also take a
-// vertical tab, which the units do not treat as a separator.
+// White space is written out as [ \t\n\r\f]: PCRE2's \s would also take a vertical tab,
+// which must not separate a field's attributes.
 struct PagePatterns {
     Regex inputTag{"<input[^>]*>"};
     Regex unquotedValue{R"(name=(\w+)[ \t\n\r\f]+.*value=(\w+)\b)"};
@@ -76,7 +76,7 @@ std::string GetInputValue(std::string_view name, std::string_view page)
 {
     const PagePatterns& p = Patterns();
     // Only a tag holding name=<name> can supply the value; the test spares the full pattern
-    // for every other tag of the page.
+    // for every other tag.
     const std::string nameAttribute = "name=" + std::string(name);
     for (auto tag = p.inputTag.Search(page); tag; tag = p.inputTag.Next(page, *tag)) {
         const std::string_view text = tag->Group(0);

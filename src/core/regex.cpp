@@ -42,6 +42,8 @@ Regex::Regex(std::string_view pattern, Quantifiers quantifiers)
         pcre2_code_free(m_code);
         throw std::invalid_argument("Regex: too many groups");
     }
+    // Compiled to machine code where PCRE2 can; the interpreter serves otherwise.
+    pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE);
 }
 
 Regex::~Regex()
@@ -70,15 +72,21 @@ std::optional<RegexMatch> Regex::Run(std::string_view text, std::size_t from,
 {
     if (from > text.size())
         return std::nullopt;
-    // Match data per call: the compiled pattern stays shared and untouched.
-    const std::unique_ptr<pcre2_match_data, MatchDataFree> data(
+    // One match data per thread, reused: the compiled pattern stays shared and untouched, and
+    // the read-out's many small searches do not each pay for an allocation.
+    thread_local const std::unique_ptr<pcre2_match_data, MatchDataFree> data(
         pcre2_match_data_create(RegexMatch::kMaxGroups, nullptr));
     if (!data)
         return std::nullopt;
-    // Any failure, the match limit included, reads as "no match": the callers' rules know
-    // only found and not found.
-    const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
-                               options, data.get(), nullptr);
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    int rc = pcre2_match(m_code, subject, text.size(), from, options, data.get(), nullptr);
+    // Machine code backtracks on a small fixed stack; the interpreter keeps its frames on the
+    // heap and finishes what the stack could not hold.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+        rc = pcre2_match(m_code, subject, text.size(), from, options | PCRE2_NO_JIT, data.get(),
+                         nullptr);
+    // Any other failure, the match limit included, reads as "no match": the callers' rules
+    // know only found and not found.
     if (rc <= 0)
         return std::nullopt;
     const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());

@@ -197,6 +197,41 @@ TEST(GetSelectValue, NameIsMatchedLiterally)
     EXPECT_EQ(GetSelectValue("a.b", page), "7");
 }
 
+// Sizes far beyond a unit's page: the searches must neither give up nor lose a value.
+TEST(PageSearch, LargeListsTagsAndPagesKeepTheirValues)
+{
+    std::string longList = "<select name=B505>";
+    for (int i = 0; i < 20000; ++i) {
+        longList += "<option value=" + std::to_string(i) + (i == 1 ? " selected" : "") + ">Entry " +
+                    std::to_string(i) + "</option>\n";
+    }
+    longList += "</select>";
+    ASSERT_GT(longList.size(), 512u * 1024);
+    EXPECT_EQ(GetSelectValue("B505", longList), "1");
+
+    std::string unselected = longList;
+    unselected.replace(unselected.find(" selected"), 9, "");
+    EXPECT_EQ(GetSelectValue("B505", unselected), "");
+    EXPECT_EQ(GetSelectValue("B505", longList + unselected), "1");
+    EXPECT_EQ(GetSelectValue("B505", unselected +
+                                         "<select name=B505><option value=24 selected>x</option>"
+                                         "</select>"),
+              "24");
+
+    const std::string bigValue(1 << 20, 'x');
+    EXPECT_EQ(GetInputValue("S98", "<input type=text name=S98 value=\"" + bigValue + "\">"),
+              bigValue);
+    EXPECT_EQ(GetInputValue("B244", "<input type=text name=B244 " + std::string(1 << 20, ' ') +
+                                        "value=80>"),
+              "80");
+
+    std::string manyFields;
+    for (int i = 0; i < 20000; ++i)
+        manyFields += "<input type=text name=B" + std::to_string(1000 + i) + " value=1>\n";
+    manyFields += "<input type=text name=B1 value=42>";
+    EXPECT_EQ(GetInputValue("B1", manyFields), "42");
+}
+
 TEST(DecodeHtmlEntities, TwoAndThreeDigitReferencesOnly)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -108,6 +108,20 @@ TEST(Regex, MatchAtIsAnchored)
     EXPECT_FALSE(regex.Search("abb", 4).has_value());
 }
 
+TEST(Regex, DeepBacktrackingStillFindsTheMatch)
+{
+    // Each repetition of the group is a backtracking point: far more than the machine code's
+    // stack holds.
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "ab";
+    text += "c";
+    const auto m = Regex("(a|b)*c").Search(text);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->Begin(), 0u);
+    EXPECT_EQ(m->End(), text.size());
+}
+
 TEST(Regex, BadPatternsAreRefused)
 {
     EXPECT_THROW(Regex("("), std::invalid_argument);
