@@ -1,0 +1,671 @@
+#include "gui/main_form.h"
+
+#include <exception>
+#include <fstream>
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPalette>
+#include <QTimer>
+
+#include "core/address_rules.h"
+#include "core/apply_list.h"
+#include "core/device_result.h"
+#include "core/field_rules.h"
+#include "core/integer_text.h"
+#include "core/settings_fill.h"
+#include "gui/applyer_thread.h"
+#include "gui/device_password.h"
+#include "gui/discover_form.h"
+#include "gui/message_boxes.h"
+#include "gui/waiter_thread.h"
+#include "ui_main_form.h"
+#include "workers/form_link.h"
+
+namespace vel {
+namespace {
+
+constexpr int kClientWidth = 392;
+constexpr int kExtendedHeight = 474;
+constexpr int kStatusBarHeight = 23;
+constexpr int kStatusPanelWidths[2] = {80, 210};
+constexpr int kVolumeTypedLength = 3;
+
+// Design places of the controls that follow the window's bottom edge.
+constexpr int kDesignHeight = 368;
+constexpr int kTerminalBoxHeight = 270;
+constexpr int kCentralBoxHeight = 271;
+constexpr int kBottomButtonsTop = 312;
+
+// A write waits at most for a connection and its answer on both ports; the close waits
+// a little longer than that before it gives up.
+constexpr int kWriteWaitLimitMs = 70'000;
+
+const QColor kValidColour(204, 255, 204);
+const QColor kInvalidColour(255, 204, 204);
+
+const QString kConnect = QStringLiteral("Подключиться");
+const QString kDisconnect = QStringLiteral("Отключиться");
+const QString kStatusConnected = QStringLiteral(" Подключено");
+const QString kStatusDisconnected = QStringLiteral(" Отключено");
+const QString kStatusTerminal = QStringLiteral(" ВЕЛ ТН");
+const QString kStatusCentral = QStringLiteral(" ВЕЛ ГЛ");
+const QString kNotWritten = QStringLiteral("Настройки не записаны: ");
+const QString kPasswordAction = QStringLiteral("Пароль устройства...");
+
+constexpr int kStatusUnauthorized = 401;
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void SetBaseColour(QWidget* field, const QColor& colour)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, colour);
+    field->setPalette(palette);
+}
+
+// An empty palette makes the field take its inherited colours again.
+void SetDefaultColour(QWidget* field)
+{
+    field->setPalette(QPalette());
+}
+
+// The field's own flag, not the one it inherits from a disabled group box.
+bool IsOwnEnabled(const QWidget* field)
+{
+    return !field->testAttribute(Qt::WA_ForceDisabled);
+}
+
+// Nothing reads "tst" back, so a failure to write it must not stop the fill.
+void SaveTstFile(const SettingsList& readList)
+{
+    std::ofstream file("tst", std::ios::binary | std::ios::trunc);
+    file << MainUnit::TstFileContent(readList);
+}
+
+// Why a write did not reach the unit, or nothing when it may have.
+std::optional<std::string_view> WriteFailure(const HTTPToolsUnit::PostResult& result)
+{
+    if (result.lastStatus == kStatusUnauthorized)
+        return kMessageAuthRefused;
+    if (result.code == kDeviceNoConnection)
+        return kMessageNoConnection;
+    return std::nullopt;
+}
+
+} // namespace
+
+TMainForm::TMainForm(credentials::DevicePasswordSetting& devicePassword, QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainForm>()), m_devicePassword(devicePassword)
+{
+    BuildWindow();
+    ConnectHandlers();
+    FormCreate();
+}
+
+// FormDestroy: workers still running find the link closed and leave the window alone.
+TMainForm::~TMainForm()
+{
+    m_link->Close();
+}
+
+void TMainForm::BuildWindow()
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font = this->font();
+    // Narrow faces first where Tahoma is missing: the layout is measured for it.
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans")});
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(kClientWidth, kDesignHeight);
+    move(409, 116);
+
+    m_ui->MainStatusBar->setFixedHeight(kStatusBarHeight);
+    m_ui->MainStatusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < 2; ++i) {
+        m_statusPanels[i] = new QLabel(m_ui->MainStatusBar);
+        m_statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_statusPanels[i]->setFixedWidth(kStatusPanelWidths[i]);
+        m_statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        m_ui->MainStatusBar->addWidget(m_statusPanels[i]);
+    }
+
+    m_ui->SonicIPCheckBox->hide();
+    m_ui->VolumeOverEdit->hide();
+    m_ui->OtherParamsGBox->hide();
+    m_ui->VELGLSettingsGBox->hide();
+    // The mirror starts with the spin edit's value rather than empty.
+    m_ui->VolumeOverEdit->setText(m_ui->VolumeEdit->text());
+
+    auto* passwordAction = new QAction(kPasswordAction, this);
+    passwordAction->setObjectName(QStringLiteral("DevicePasswordAction"));
+    passwordAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(passwordAction, &QAction::triggered, this, [this] { m_devicePassword.Edit(this); });
+    addAction(passwordAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TMainForm::ConnectHandlers()
+{
+    Ui::MainForm& ui = *m_ui;
+    connect(ui.IPAddressEdit, &QLineEdit::textChanged, this, [this] { IPAddressEditChange(); });
+    ui.IPAddressEdit->installEventFilter(this);
+    for (QLineEdit* edit : {ui.NewIPAddressEdit, ui.NewMaskEdit, ui.NewGWEdit, ui.NewDNSEdit})
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { NewEditChange(edit); });
+    connect(ui.DHCPNameEdit, &QLineEdit::textChanged, this, [this] { DHCPNameEditChange(); });
+    connect(ui.SNMPLocEdit, &QLineEdit::textChanged, this, [this] { SNMPLocEditChange(); });
+    connect(ui.IpAddressDhcpRadio, &QRadioButton::toggled, this,
+            [this] { IpAddressDhcpRadioChange(); });
+    connect(ui.IpAddressStaticRadio, &QRadioButton::toggled, this,
+            [this] { IpAddressStaticRadioChange(); });
+    // Only the operator's choice runs a list's rule; a selection set by the program does not.
+    connect(ui.StreamTypeEdit, &QComboBox::activated, this, [this] { StreamTypeEditChange(); });
+    connect(ui.StreamConnTypeGLEdit, &QComboBox::activated, this,
+            [this] { StreamConnTypeGLEditChange(); });
+    connect(ui.VolumeEdit, &QSpinBox::textChanged, this, [this] { VolumeEditChange(); });
+    connect(ui.AdditSetCheckBox, &QCheckBox::toggled, this, [this] { AdditSetCheckBoxChange(); });
+    connect(ui.ConDisconButton, &QPushButton::clicked, this, [this] { ConDisconButtonClick(); });
+    connect(ui.DiscoverButton, &QPushButton::clicked, this, [this] { DiscoverButtonClick(); });
+    connect(ui.ResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
+    connect(ui.ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
+}
+
+void TMainForm::FormCreate()
+{
+    m_link = workers::FormLink::Create([this](std::function<void()> step) {
+        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    });
+    SavedHeight = height();
+    m_readList.Clear();
+    m_applyList.Clear();
+    m_ui->VolumeEdit->findChild<QLineEdit*>()->setMaxLength(kVolumeTypedLength);
+    IPAddressEditChange();
+    SetIsConnected(false);
+    ApplyHeightRule();
+}
+
+QPushButton* TMainForm::ConDisconButton() const
+{
+    return m_ui->ConDisconButton;
+}
+
+QLineEdit* TMainForm::IPAddressEdit() const
+{
+    return m_ui->IPAddressEdit;
+}
+
+void TMainForm::SetDiscoverForm(discoverunit::TDiscoverForm* discoverForm)
+{
+    m_discoverForm = discoverForm;
+}
+
+// ---- State ----
+
+void TMainForm::SetIsConnected(bool connected)
+{
+    Ui::MainForm& ui = *m_ui;
+    SetFieldsEnabled(connected);
+    ui.ResetButton->setEnabled(connected);
+    ui.ApplyButton->setEnabled(connected);
+    ui.ConDisconButton->setText(connected ? kDisconnect : kConnect);
+    ui.IPAddressEdit->setEnabled(!connected);
+    QFont addressFont = ui.IPAddressEdit->font();
+    if (connected) {
+        SetVelType(ToolsUnit::GetVelType(m_readList));
+        SetDefaultColour(ui.IPAddressEdit);
+        ui.IPAddressEdit->setAlignment(Qt::AlignCenter);
+        addressFont.setBold(true);
+        ui.IPAddressEdit->setFont(addressFont);
+        m_statusPanels[0]->setText(kStatusConnected);
+        ShowSettings();
+    } else {
+        SetVelType(TVelType::velUnknown);
+        m_statusPanels[0]->setText(kStatusDisconnected);
+        addressFont.setBold(false);
+        ui.IPAddressEdit->setFont(addressFont);
+        ui.IPAddressEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        IPAddressEditChange();
+    }
+    // Stored last: while the steps above run, the old value is still read.
+    m_isConnected = connected;
+}
+
+void TMainForm::SetVelType(TVelType kind)
+{
+    m_velType = kind;
+    ApplyHeightRule();
+    switch (kind) {
+    case TVelType::velTN:
+        m_statusPanels[1]->setText(kStatusTerminal);
+        m_ui->VELGLSettingsGBox->hide();
+        m_ui->VELSettingsGBox->show();
+        break;
+    case TVelType::velGL:
+        m_statusPanels[1]->setText(kStatusCentral);
+        m_ui->VELSettingsGBox->hide();
+        m_ui->VELGLSettingsGBox->show();
+        break;
+    case TVelType::velUnknown:
+        m_statusPanels[1]->clear();
+        break;
+    }
+}
+
+bool TMainForm::IsIpAddressStatic() const
+{
+    return m_ui->IpAddressStaticRadio->isChecked();
+}
+
+void TMainForm::SetIsIpAddressStatic(bool isStatic)
+{
+    if (isStatic)
+        m_ui->IpAddressStaticRadio->setChecked(true);
+    else
+        m_ui->IpAddressDhcpRadio->setChecked(true);
+    m_ui->IpAddressGBox->setEnabled(isStatic);
+}
+
+void TMainForm::SetFieldsEnabled(bool enabled)
+{
+    // While disconnected the plain edit box covers the spin edit.
+    m_ui->VolumeOverEdit->setVisible(!enabled);
+    SetChildrenEnabled(m_ui->VELSettingsGBox, enabled);
+    if (enabled)
+        StreamTypeEditChange();
+    SetChildrenEnabled(m_ui->VELGLSettingsGBox, enabled);
+    if (enabled)
+        StreamConnTypeGLEditChange();
+}
+
+void TMainForm::SetChildrenEnabled(QWidget* container, bool enabled)
+{
+    for (QObject* object : container->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child == nullptr)
+            continue;
+        child->setEnabled(enabled);
+        const bool isEditBox = qobject_cast<QLineEdit*>(child) != nullptr ||
+                               qobject_cast<QAbstractSpinBox*>(child) != nullptr;
+        if (isEditBox && !enabled)
+            SetDefaultColour(child);
+        if (qobject_cast<QGroupBox*>(child) != nullptr)
+            SetChildrenEnabled(child, enabled);
+    }
+}
+
+void TMainForm::ApplyHeightRule()
+{
+    const bool extended = m_ui->AdditSetCheckBox->isChecked();
+    m_ui->OtherParamsGBox->setVisible(extended);
+    const int height = extended ? kExtendedHeight : SavedHeight;
+    setFixedSize(kClientWidth, height);
+    PlaceAnchoredControls(height);
+}
+
+// The settings boxes grow with the window; reset and apply stay at its bottom edge.
+void TMainForm::PlaceAnchoredControls(int clientHeight)
+{
+    const int grown = clientHeight - kDesignHeight;
+    Ui::MainForm& ui = *m_ui;
+    ui.VELSettingsGBox->resize(ui.VELSettingsGBox->width(), kTerminalBoxHeight + grown);
+    ui.VELGLSettingsGBox->resize(ui.VELGLSettingsGBox->width(), kCentralBoxHeight + grown);
+    ui.ResetButton->move(ui.ResetButton->x(), kBottomButtonsTop + grown);
+    ui.ApplyButton->move(ui.ApplyButton->x(), kBottomButtonsTop + grown);
+}
+
+void TMainForm::AdditSetCheckBoxChange()
+{
+    ApplyHeightRule();
+}
+
+// ---- Field rules ----
+
+void TMainForm::TrimEditText(QLineEdit* edit)
+{
+    const MainUnit::TrimOutcome outcome =
+        MainUnit::TrimKeepingCaret(edit->text().toStdString(), edit->cursorPosition());
+    if (!outcome.changed)
+        return;
+    // Runs the field's change handler once more; that run finds nothing to trim.
+    edit->setText(FromUtf8(outcome.text));
+    if (outcome.caret)
+        edit->setCursorPosition(*outcome.caret);
+}
+
+void TMainForm::MarkValidity(QLineEdit* edit, bool valid)
+{
+    if (!IsOwnEnabled(edit))
+        SetDefaultColour(edit);
+    else
+        SetBaseColour(edit, valid ? kValidColour : kInvalidColour);
+}
+
+void TMainForm::IPAddressEditChange()
+{
+    QLineEdit* edit = m_ui->IPAddressEdit;
+    TrimEditText(edit);
+    const bool valid = ToolsUnit::IsValidIpAddress(edit->text().toStdString());
+    MarkValidity(edit, valid);
+    m_ui->ConDisconButton->setEnabled(valid);
+}
+
+void TMainForm::NewEditChange(QLineEdit* sender)
+{
+    TrimEditText(sender);
+    const MainUnit::AddressVerdicts verdicts = MainUnit::CheckAddressFields(
+        m_ui->NewIPAddressEdit->text().toStdString(), m_ui->NewMaskEdit->text().toStdString(),
+        m_ui->NewGWEdit->text().toStdString());
+    MarkValidity(m_ui->NewIPAddressEdit, verdicts.address);
+    MarkValidity(m_ui->NewMaskEdit, verdicts.mask);
+    MarkValidity(m_ui->NewGWEdit, verdicts.gateway);
+}
+
+void TMainForm::DHCPNameEditChange()
+{
+    QLineEdit* edit = m_ui->DHCPNameEdit;
+    TrimEditText(edit);
+    const bool valid = MainUnit::IsNameValid(edit->text().toStdString());
+    MarkValidity(edit, valid);
+    m_ui->ConDisconButton->setEnabled(valid);
+}
+
+void TMainForm::SNMPLocEditChange()
+{
+    QLineEdit* edit = m_ui->SNMPLocEdit;
+    TrimEditText(edit);
+    const bool valid = MainUnit::IsLocationValid(edit->text().toStdString());
+    MarkValidity(edit, valid);
+    m_ui->ConDisconButton->setEnabled(valid);
+}
+
+void TMainForm::IpAddressDhcpRadioChange()
+{
+    if (m_ui->IpAddressDhcpRadio->isChecked())
+        SetIsIpAddressStatic(false);
+}
+
+void TMainForm::IpAddressStaticRadioChange()
+{
+    if (m_ui->IpAddressStaticRadio->isChecked())
+        SetIsIpAddressStatic(true);
+}
+
+void TMainForm::StreamTypeEditChange()
+{
+    const bool enabled = MainUnit::IsStreamAddressEnabled(m_ui->StreamTypeEdit->currentIndex());
+    m_ui->StreamAddressLabel->setEnabled(enabled);
+    m_ui->StreamIPAddrEdit->setEnabled(enabled);
+}
+
+void TMainForm::StreamConnTypeGLEditChange()
+{
+    const bool enabled =
+        MainUnit::IsStreamAddressEnabled(m_ui->StreamConnTypeGLEdit->currentIndex());
+    m_ui->StreamAddressGLLabel->setEnabled(enabled);
+    m_ui->StreamIPAddrGLEdit->setEnabled(enabled);
+}
+
+void TMainForm::VolumeEditChange()
+{
+    m_ui->VolumeOverEdit->setText(m_ui->VolumeEdit->text());
+}
+
+// ---- Connect and disconnect ----
+
+void TMainForm::ConDisconButtonClick()
+{
+    Ui::MainForm& ui = *m_ui;
+    if (IsConnected()) {
+        SetIsConnected(false);
+        m_readList.Clear();
+        ui.DiscoverButton->setEnabled(true);
+        return;
+    }
+    if (!ToolsUnit::IsValidIpAddress(ui.IPAddressEdit->text().toStdString())) {
+        ShowMessage(this, FromUtf8(kMessageBadAddress));
+        ui.DiscoverButton->setEnabled(true);
+        return;
+    }
+    if (!m_devicePassword.EnsureKnown(this))
+        return;
+    ui.DiscoverButton->setEnabled(false);
+    TWaiterThread::Create(*this, m_link, m_devicePassword.Current().value_or(std::string()));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->IPAddressEdit && event->type() == QEvent::KeyPress)
+        IPAddressEditKeyDown(static_cast<QKeyEvent*>(event)->key());
+    // The key goes on to the field unchanged.
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::IPAddressEditKeyDown(int key)
+{
+    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (isReturn && ToolsUnit::IsValidIpAddress(m_ui->IPAddressEdit->text().toStdString()))
+        ConDisconButtonClick();
+}
+
+void TMainForm::DiscoverButtonClick()
+{
+    if (m_discoverForm != nullptr)
+        m_discoverForm->ShowAndSearch();
+}
+
+void TMainForm::TellReadFailure(std::string_view message)
+{
+    ShowMessage(this, FromUtf8(message));
+}
+
+void TMainForm::ReadDone(const SettingsList& settings)
+{
+    setCursor(Qt::WaitCursor);
+    m_readList = settings;
+    try {
+        SetIsConnected(true);
+    } catch (const std::exception& error) {
+        // The unit's values cannot all be shown: back to the disconnected look, keeping
+        // what was read.
+        unsetCursor();
+        SetIsConnected(false);
+        m_ui->DiscoverButton->setEnabled(true);
+        ShowError(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    unsetCursor();
+}
+
+void TMainForm::ReadFailed(const HTTPToolsUnit::ReadOutcome& outcome)
+{
+    m_ui->DiscoverButton->setEnabled(true);
+    if (outcome.failure == kDeviceAuthRefused)
+        m_devicePassword.OfferAfterAuthFailure(this);
+}
+
+// ---- Fill ----
+
+void TMainForm::ShowSettings()
+{
+    SaveTstFile(m_readList);
+    MainUnit::WindowFields fields = FieldsFromWidgets();
+    // The fields filled before an error keep their new values: show them, then pass it on.
+    std::exception_ptr fillError;
+    try {
+        MainUnit::FillFields(m_readList, fields);
+    } catch (const std::exception&) {
+        fillError = std::current_exception();
+    }
+    FieldsToWidgets(fields);
+    if (fillError)
+        std::rethrow_exception(fillError);
+}
+
+void TMainForm::ResetButtonClick()
+{
+    try {
+        ShowSettings();
+    } catch (const std::exception& error) {
+        ShowError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+std::string TMainForm::TextOf(const QWidget* field, const QString& text) const
+{
+    const auto filled = m_filled.find(field);
+    if (filled != m_filled.end() && filled->second.shown == text)
+        return filled->second.raw;
+    return text.toStdString();
+}
+
+MainUnit::WindowFields TMainForm::FieldsFromWidgets() const
+{
+    const Ui::MainForm& ui = *m_ui;
+    const auto text = [this](const QLineEdit* edit) { return TextOf(edit, edit->text()); };
+    MainUnit::WindowFields fields;
+    MainUnit::TerminalFields& terminal = fields.terminal;
+    terminal.sonicIp = ui.SonicIPCheckBox->isChecked();
+    terminal.isIpAddressStatic = IsIpAddressStatic();
+    terminal.newIPAddress = text(ui.NewIPAddressEdit);
+    terminal.newMask = text(ui.NewMaskEdit);
+    terminal.newGW = text(ui.NewGWEdit);
+    terminal.newDNS = text(ui.NewDNSEdit);
+    terminal.dhcpName = text(ui.DHCPNameEdit);
+    terminal.snmpLocation = text(ui.SNMPLocEdit);
+    terminal.volume = TextOf(ui.VolumeEdit, ui.VolumeEdit->text());
+    terminal.streamType = ui.StreamTypeEdit->currentIndex();
+    terminal.streamIPAddr = text(ui.StreamIPAddrEdit);
+    MainUnit::CentralFields& central = fields.central;
+    central.newIPAddressGL = text(ui.NewIPAddressGLEdit);
+    central.newMaskGL = text(ui.NewMaskGLEdit);
+    central.newGWGL = text(ui.NewGWGLEdit);
+    central.streamConnType = ui.StreamConnTypeGLEdit->currentIndex();
+    central.streamIPAddrGL = text(ui.StreamIPAddrGLEdit);
+    central.streamBitrate = ui.StreamBitrateGLEdit->currentIndex();
+    return fields;
+}
+
+// In the order of the fill, so that the change rules run as they would field by field.
+void TMainForm::FieldsToWidgets(const MainUnit::WindowFields& fields)
+{
+    Ui::MainForm& ui = *m_ui;
+    const MainUnit::TerminalFields& terminal = fields.terminal;
+    const MainUnit::CentralFields& central = fields.central;
+    ui.SonicIPCheckBox->setChecked(terminal.sonicIp);
+    FillText(ui.NewIPAddressEdit, terminal.newIPAddress);
+    FillText(ui.NewMaskEdit, terminal.newMask);
+    FillText(ui.NewDNSEdit, terminal.newDNS);
+    FillText(ui.NewGWEdit, terminal.newGW);
+    SetIsIpAddressStatic(terminal.isIpAddressStatic);
+    FillText(ui.NewIPAddressGLEdit, central.newIPAddressGL);
+    FillText(ui.NewMaskGLEdit, central.newMaskGL);
+    FillText(ui.NewGWGLEdit, central.newGWGL);
+    ui.StreamConnTypeGLEdit->setCurrentIndex(central.streamConnType);
+    FillText(ui.StreamIPAddrGLEdit, central.streamIPAddrGL);
+    StreamConnTypeGLEditChange();
+    FillText(ui.DHCPNameEdit, terminal.dhcpName);
+    FillText(ui.SNMPLocEdit, terminal.snmpLocation);
+    ui.StreamBitrateGLEdit->setCurrentIndex(central.streamBitrate);
+    FillVolume(terminal.volume);
+    ui.StreamTypeEdit->setCurrentIndex(terminal.streamType);
+    FillText(ui.StreamIPAddrEdit, terminal.streamIPAddr);
+    StreamTypeEditChange();
+}
+
+// A text set by the program runs the field's rule only when it differs from what it shows.
+void TMainForm::FillText(QLineEdit* edit, const std::string& raw)
+{
+    const QString shown = FromUtf8(raw);
+    m_filled[edit] = FilledText{raw, shown};
+    if (edit->text() != shown)
+        edit->setText(shown);
+}
+
+// The spin edit shows whole numbers within its range only; the unit's own text is kept
+// for the write as long as the operator leaves the field alone.
+void TMainForm::FillVolume(const std::string& raw)
+{
+    if (const std::optional<int> volume = ToInteger(raw))
+        m_ui->VolumeEdit->setValue(*volume);
+    m_filled[m_ui->VolumeEdit] = FilledText{raw, m_ui->VolumeEdit->text()};
+}
+
+// ---- Apply ----
+
+void TMainForm::ApplyButtonClick()
+{
+    if (!m_devicePassword.EnsureKnown(this))
+        return;
+    const std::string devicePassword = m_devicePassword.Current().value_or(std::string());
+    try {
+        BuildApplyList(devicePassword);
+    } catch (const std::exception& error) {
+        ShowError(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    m_applyAddress = m_ui->IPAddressEdit->text().toStdString();
+    TApplyerThread::Create(*this, m_link, devicePassword);
+    ++m_writesRunning;
+    SetIsConnected(false);
+    m_ui->DiscoverButton->setEnabled(true);
+}
+
+void TMainForm::BuildApplyList(const std::string& devicePassword)
+{
+    m_applyList.Clear();
+    m_applyList = MainUnit::BuildApplyList(m_velType, FieldsFromWidgets(), devicePassword);
+}
+
+void TMainForm::CopyPendingWrite(std::string& address, SettingsList& settings) const
+{
+    address = m_applyAddress;
+    settings = m_applyList;
+}
+
+void TMainForm::WriteDone(const HTTPToolsUnit::PostResult& result)
+{
+    --m_writesRunning;
+    if (const std::optional<std::string_view> failure = WriteFailure(result))
+        ShowMessage(this, kNotWritten + FromUtf8(*failure));
+    if (m_closeWait != nullptr && m_writesRunning == 0)
+        m_closeWait->quit();
+}
+
+// ---- Closing ----
+
+// A write under way is waited for, so that the operator's apply is never lost; read-outs
+// are not.
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (m_closeWait != nullptr) {
+        event->ignore();
+        return;
+    }
+    if (m_writesRunning > 0) {
+        QEventLoop wait;
+        m_closeWait = &wait;
+        setEnabled(false);
+        setCursor(Qt::WaitCursor);
+        QTimer::singleShot(kWriteWaitLimitMs, &wait, &QEventLoop::quit);
+        wait.exec();
+        m_closeWait = nullptr;
+        unsetCursor();
+        setEnabled(true);
+    }
+    QMainWindow::closeEvent(event);
+    Q_EMIT Closed();
+}
+
+} // namespace vel

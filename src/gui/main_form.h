@@ -1,0 +1,155 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "core/settings_list.h"
+#include "core/vel_type.h"
+#include "core/window_fields.h"
+#include "device/http_exchange.h"
+#include "device/read_out.h"
+
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace Ui {
+class MainForm;
+}
+
+namespace vel {
+
+namespace credentials {
+class DevicePasswordSetting;
+}
+namespace discoverunit {
+class TDiscoverForm;
+}
+namespace workers {
+class FormLink;
+}
+
+// The main window: the unit address, connect and disconnect, the settings of the connected
+// unit in the group box of its kind, reset and apply. Its three state properties are the
+// only way it changes between the disconnected and the connected look.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+    Q_PROPERTY(bool IsConnected READ IsConnected WRITE SetIsConnected)
+    Q_PROPERTY(vel::TVelType VelType READ VelType WRITE SetVelType)
+    Q_PROPERTY(bool IsIpAddressStatic READ IsIpAddressStatic WRITE SetIsIpAddressStatic)
+
+public:
+    explicit TMainForm(credentials::DevicePasswordSetting& devicePassword,
+                       QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    [[nodiscard]] bool IsConnected() const { return m_isConnected; }
+    void SetIsConnected(bool connected);
+    [[nodiscard]] TVelType VelType() const { return m_velType; }
+    void SetVelType(TVelType kind);
+    [[nodiscard]] bool IsIpAddressStatic() const;
+    void SetIsIpAddressStatic(bool isStatic);
+
+    // What the discovery window uses.
+    [[nodiscard]] QPushButton* ConDisconButton() const;
+    [[nodiscard]] QLineEdit* IPAddressEdit() const;
+    void SetDiscoverForm(discoverunit::TDiscoverForm* discoverForm);
+
+    // The settings last read from the unit.
+    [[nodiscard]] const SettingsList& ReadList() const { return m_readList; }
+    // The settings of the last write.
+    [[nodiscard]] const SettingsList& ApplyList() const { return m_applyList; }
+
+Q_SIGNALS:
+    // The window was closed; the program ends.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TWaiterThread;
+    friend class TApplyerThread;
+
+    // The bytes a text field was last filled with, and the text it then showed: an unedited
+    // field gives its bytes back unchanged, even when they are not UTF-8.
+    struct FilledText {
+        std::string raw;
+        QString shown;
+    };
+
+    void BuildWindow();
+    void ConnectHandlers();
+    void FormCreate();
+
+    void SetFieldsEnabled(bool enabled);
+    void SetChildrenEnabled(QWidget* container, bool enabled);
+    void ApplyHeightRule();
+    void PlaceAnchoredControls(int clientHeight);
+
+    // Field rules.
+    void TrimEditText(QLineEdit* edit);
+    void MarkValidity(QLineEdit* edit, bool valid);
+    void IPAddressEditChange();
+    void NewEditChange(QLineEdit* sender);
+    void DHCPNameEditChange();
+    void SNMPLocEditChange();
+    void IpAddressDhcpRadioChange();
+    void IpAddressStaticRadioChange();
+    void StreamTypeEditChange();
+    void StreamConnTypeGLEditChange();
+    void VolumeEditChange();
+    void AdditSetCheckBoxChange();
+
+    // Connect, disconnect and the read-out's steps on the GUI thread.
+    void ConDisconButtonClick();
+    void IPAddressEditKeyDown(int key);
+    void DiscoverButtonClick();
+    void ReadDone(const SettingsList& settings);
+    void ReadFailed(const HTTPToolsUnit::ReadOutcome& outcome);
+    void TellReadFailure(std::string_view message);
+
+    // The fields and the read list.
+    void ShowSettings();
+    void ResetButtonClick();
+    [[nodiscard]] MainUnit::WindowFields FieldsFromWidgets() const;
+    void FieldsToWidgets(const MainUnit::WindowFields& fields);
+    [[nodiscard]] std::string TextOf(const QWidget* field, const QString& text) const;
+    void FillText(QLineEdit* edit, const std::string& raw);
+    void FillVolume(const std::string& raw);
+
+    // Apply and the write's steps on the GUI thread.
+    void ApplyButtonClick();
+    void BuildApplyList(const std::string& devicePassword);
+    void CopyPendingWrite(std::string& address, SettingsList& settings) const;
+    void WriteDone(const HTTPToolsUnit::PostResult& result);
+
+    std::unique_ptr<Ui::MainForm> m_ui;
+    credentials::DevicePasswordSetting& m_devicePassword;
+    discoverunit::TDiscoverForm* m_discoverForm = nullptr;
+    QLabel* m_statusPanels[2] = {nullptr, nullptr};
+
+    bool m_isConnected = false;
+    TVelType m_velType = TVelType::velUnknown;
+    int SavedHeight = 0;
+    SettingsList m_readList;
+    SettingsList m_applyList;
+    std::string m_applyAddress;
+    // FormLock lives in the link, which workers still hold after the window has gone.
+    std::shared_ptr<workers::FormLink> m_link;
+    std::map<const QWidget*, FilledText> m_filled;
+
+    int m_writesRunning = 0;
+    QEventLoop* m_closeWait = nullptr;
+};
+
+} // namespace vel

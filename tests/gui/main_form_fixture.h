@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QLineEdit>
+#include <QString>
+
+#include "gui/device_password.h"
+#include "gui/main_form.h"
+#include "gui/message_boxes.h"
+#include "gui/password_dialog.h"
+
+namespace vel::test {
+
+// The password the simulated units take unless a test says otherwise.
+inline constexpr char kUnitPassword[] = "secret12";
+
+// A credential store in memory, so the window's password comes from where a test puts it.
+class MemoryPasswordStore : public credentials::PasswordStore {
+public:
+    explicit MemoryPasswordStore(std::optional<std::string> stored) : m_stored(std::move(stored)) {}
+    credentials::LoadResult Load() override;
+    credentials::StoreStatus Save(const std::string& password) override;
+
+private:
+    std::optional<std::string> m_stored;
+};
+
+// One main window as the application builds it, with its message boxes and password dialog
+// answered by the test instead of the operator.
+class MainFormFixture {
+public:
+    explicit MainFormFixture(std::optional<std::string> storedPassword = kUnitPassword);
+    MainFormFixture(const MainFormFixture&) = delete;
+    MainFormFixture& operator=(const MainFormFixture&) = delete;
+
+    template <class Widget> [[nodiscard]] Widget* Find(const char* name) const
+    {
+        return form->findChild<Widget*>(QString::fromLatin1(name));
+    }
+    [[nodiscard]] QString Text(const char* lineEdit) const
+    {
+        return Find<QLineEdit>(lineEdit)->text();
+    }
+    [[nodiscard]] QString StatusPanel(int index) const;
+
+    // Types the address and presses "Подключиться"; true once the window is connected.
+    bool Connect(const QString& address);
+    // Presses "Подключиться" for the address and waits until the read-out has failed.
+    bool ConnectFails(const QString& address);
+
+    MemoryPasswordStore store;
+    credentials::DevicePasswordSetting devicePassword;
+    MessageBoxRecorder messages;
+    credentials::PasswordDialogAnswers dialog;
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace vel::test
