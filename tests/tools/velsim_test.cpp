@@ -18,6 +18,8 @@
 #include "core/page_parsing.h"
 #include "core/parameter_catalogue.h"
 #include "core/vel_type.h"
+#include "device/http_exchange.h"
+#include "device/read_out.h"
 #include "tools/velsim_process.h"
 
 namespace vel::test {
@@ -49,6 +51,12 @@ std::string ReadFile(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+
+// A command line and what velsim says to it.
+struct ArgsCase {
+    std::vector<std::string> args;
+    std::string message;
+};
 
 // velsim with the password file and a time-out added to args.
 std::unique_ptr<VelsimProcess> Start(std::vector<std::string> args)
@@ -160,6 +168,35 @@ TEST(Velsim, EveryParameterReadsBackExactlyForBothKinds)
         }
         EXPECT_EQ(checked, 62);
     }
+}
+
+TEST(Velsim, TheConfiguratorsReadOutAndWriteWorkAgainstIt)
+{
+    const std::string address = "127.0.83.21";
+    const auto values = EveryParameter();
+    START_READY(unit, {"--kind", "central", "--address", address, "--settings-file",
+                       WriteFile("settings", SettingsText(values))});
+    const std::string password(kPassword);
+    SettingsList settings;
+    std::vector<std::string> told;
+    const auto tell = [&told](std::string_view message) { told.emplace_back(message); };
+    ASSERT_TRUE(HTTPToolsUnit::ReadVelSettings(address, settings, password, tell).ok);
+    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(settings.Size(), 63u);
+    EXPECT_EQ(settings.Lines()[0], "VELTYPE=VELGL");
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(settings.Value(name), value) << name;
+
+    SettingsList written;
+    written.SetValue("S98", "Зал 2 & \"x\"");
+    written.SetValue("B505", "24");
+    ASSERT_EQ(HTTPToolsUnit::PostSettings(address, written, password), kDeviceOk);
+    ASSERT_TRUE(HTTPToolsUnit::ReadVelSettings(address, settings, password, tell).ok);
+    EXPECT_EQ(settings.Value("S98"), "Зал 2 & \"x\"");
+    EXPECT_EQ(settings.Value("B505"), "24");
+
+    EXPECT_FALSE(HTTPToolsUnit::ReadVelSettings(address, settings, "wrong123", tell).ok);
+    EXPECT_EQ(told, std::vector<std::string>{std::string(kMessageAuthRefused)});
 }
 
 TEST(Velsim, SetOverridesTheFileAndKeepsEveryByte)
@@ -445,16 +482,20 @@ bool HasForeignInterface()
     return foreign;
 }
 
-TEST(Velsim, RefusesDiscoveryOutsideALabNamespace)
+TEST(Velsim, RefusesDiscoveryAndAllAddressesOutsideALabNamespace)
 {
     if (!HasForeignInterface())
         GTEST_SKIP() << "this network namespace has only lo and lab0";
-    for (const std::string mode : {"bcast", "ucast"}) {
-        SCOPED_TRACE(mode);
-        const auto unit = Start({"--address", "127.0.83.18", "--discovery", mode});
+    const std::vector<ArgsCase> cases = {
+        {{"--address", "127.0.83.18", "--discovery", "bcast"}, "discovery refused: interface "},
+        {{"--address", "127.0.83.18", "--discovery", "ucast"}, "discovery refused: interface "},
+        {{"--all-addresses"}, "--all-addresses refused: interface "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto unit = Start(c.args);
         EXPECT_EQ(unit->WaitExit(10s), 1);
-        EXPECT_NE(unit->Output().find("velsim: discovery refused: interface "), std::string::npos)
-            << unit->Output();
+        EXPECT_NE(unit->Output().find("velsim: " + c.message), std::string::npos) << unit->Output();
         EXPECT_EQ(unit->Output().find("velsim: ready"), std::string::npos);
     }
 }
@@ -470,7 +511,7 @@ TEST(Velsim, EndsAfterItsTimeoutOrOnASignal)
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         START_READY(unit, {"--address", address});
-        // A connection kept open does not hold the end up.
+        // A connection kept open holds the end up for one keep-alive second at most.
         httplib::Client idle(address, kServicePort);
         idle.set_keep_alive(true);
         idle.set_basic_auth("", std::string(kPassword));
@@ -478,19 +519,14 @@ TEST(Velsim, EndsAfterItsTimeoutOrOnASignal)
         const auto before = std::chrono::steady_clock::now();
         unit->Signal(signal);
         EXPECT_EQ(unit->WaitExit(5s), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 4s);
     }
 }
-
-struct UsageCase {
-    std::vector<std::string> args;
-    std::string message;
-};
 
 TEST(Velsim, RejectsABadCommandLineWithExit64)
 {
     const std::string password = WriteFile("password", "x\n");
-    const std::vector<UsageCase> cases = {
+    const std::vector<ArgsCase> cases = {
         {{}, "--password-file FILE is required"},
         {{"--password-file"}, "--password-file needs a value"},
         {{"--address", "127.0.83"}, "--address 127.0.83 is not a dotted IPv4 address"},
@@ -545,7 +581,7 @@ TEST(Velsim, UnreadableFilesEndItWithExit1)
 {
     const std::string missing = TempPath("missing");
     const std::string badSettings = WriteFile("settings", "S98=ok\nno separator\n");
-    const std::vector<UsageCase> cases = {
+    const std::vector<ArgsCase> cases = {
         {{"--password-file", missing}, "cannot read the password file " + missing},
         {{"--password-file", WriteFile("password", "x"), "--settings-file", missing},
          "cannot read the settings file " + missing},

@@ -73,7 +73,7 @@ DiscoveryResponder::~DiscoveryResponder()
 
 std::string DiscoveryResponder::Bind()
 {
-    const std::string refusal = DiscoveryRefusal(InterfaceNames());
+    const std::string refusal = NotALabReason(InterfaceNames());
     if (!refusal.empty())
         return "discovery refused: " + refusal;
     // A socket bound to a unit address does not hear broadcasts: requests arrive here.

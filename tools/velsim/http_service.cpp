@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kConnectionThreads = 16;
 // An idle kept-alive connection holds a pool thread; let it go soon.
-constexpr time_t kKeepAliveSeconds = 2;
+constexpr time_t kKeepAliveSeconds = 1;
 constexpr std::string_view kContentType = "text/html";
 
 class SharedQueue : public httplib::TaskQueue {

@@ -129,6 +129,13 @@ int Run(const Options& options)
         std::cerr << "velsim: " << error << "\n";
         return kExitFailure;
     }
+    if (options.allAddresses) {
+        const std::string refusal = NotALabReason(InterfaceNames());
+        if (!refusal.empty()) {
+            std::cerr << "velsim: --all-addresses refused: " << refusal << "\n";
+            return kExitFailure;
+        }
+    }
     const std::vector<std::string> addresses =
         options.allAddresses ? NonLoopbackIPv4Addresses() : options.addresses;
     if (addresses.empty()) {

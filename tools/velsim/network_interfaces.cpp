@@ -39,15 +39,14 @@ std::vector<std::string> NonLoopbackIPv4Addresses()
     return addresses;
 }
 
-std::string DiscoveryRefusal(const std::optional<std::vector<std::string>>& names)
+std::string NotALabReason(const std::optional<std::vector<std::string>>& names)
 {
     if (!names)
         return "the network interfaces cannot be listed";
     for (const auto& name : *names) {
         if (name != "lo" && name != "lab0")
             return "interface " + name +
-                   " in this network namespace; discovery answers only inside a lab "
-                   "namespace (scripts/netns-lab)";
+                   " in this network namespace; run it in a lab namespace (scripts/netns-lab)";
     }
     return {};
 }

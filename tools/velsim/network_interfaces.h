@@ -12,9 +12,9 @@ namespace vel::velsim {
 // Every IPv4 address of this network namespace outside 127.0.0.0/8, as the system lists them.
 [[nodiscard]] std::vector<std::string> NonLoopbackIPv4Addresses();
 
-// Why discovery answers must not go out from a namespace with these interfaces; empty when
-// they may. Only lo and the private lab's lab0 are allowed, so that nothing but the lab can
-// hear a broadcast.
-[[nodiscard]] std::string DiscoveryRefusal(const std::optional<std::vector<std::string>>& names);
+// Why a namespace with these interfaces is not a private lab; empty when it is. Only lo and
+// the lab's lab0 are allowed, so that nothing but the lab can hear a broadcast or reach an
+// address taken by --all-addresses.
+[[nodiscard]] std::string NotALabReason(const std::optional<std::vector<std::string>>& names);
 
 } // namespace vel::velsim

@@ -23,7 +23,8 @@ Units:
                         signature ("ID 6" terminal, "ID 43" central, none for unknown)
   --address A           be a unit on the IPv4 address A (repeatable; default 127.0.0.1)
   --all-addresses       be a unit on every non-loopback IPv4 address of this network
-                        namespace (instead of --address)
+                        namespace (instead of --address); refused unless the namespace
+                        has no interfaces but lo and lab0
   --http-port P         serve HTTP on port P of every address (repeatable; default 65480)
   --password-file FILE  the device password is the first line of FILE, without its line
                         end (required; the password is never taken as an argument)
@@ -54,8 +55,8 @@ Run:
   --help                this text
 
 Prints "velsim: ready" on stdout once every socket is bound. Exit 0 after the time-out or a
-signal; 1 when a file cannot be read, a socket cannot be bound or discovery is refused;
-64 for a bad command line.
+signal; 1 when a file cannot be read, a socket cannot be bound, or discovery or
+--all-addresses is refused; 64 for a bad command line.
 )";
 
 constexpr int kDefaultHttpPort = 65480;
