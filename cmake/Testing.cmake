@@ -9,8 +9,10 @@ function(vel_add_gtest name)
     if(NOT ARG_LABELS)
         set(ARG_LABELS unlabelled)
     endif()
+    # A list value has to reach the generated test file as one argument.
+    string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
+                         PROPERTIES LABELS "${labels}" TIMEOUT 120)
 endfunction()
 
 # vel_add_qtest(NAME SOURCES ... LIBS ... [LAUNCHER CMD ...]): a QtTest executable run on the
