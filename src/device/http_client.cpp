@@ -9,7 +9,7 @@ namespace {
 
 constexpr long kConnectTimeoutMs = 3000;
 // An answer beyond this size is refused rather than held in memory.
-constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxAnswerBytes = 8 * 1024 * 1024;
 // Longest single wait inside a transfer; libcurl's own timers shorten it.
 constexpr int kMaxWaitMs = 1000;
 

@@ -300,6 +300,25 @@ TEST(GetPage, ASlowButSteadyBodyIsReadWhole)
     EXPECT_EQ(result.text, "0123456789abcdefghij");
 }
 
+TEST(GetPage, APageBeyondEightMebibytesIsRefused)
+{
+    constexpr std::size_t kLimit = 8 * 1024 * 1024;
+    const std::string address = "127.0.82.48";
+    const std::string largest(kLimit, 'x');
+    ScriptedHttpServer service(
+        address, kServicePort,
+        {Send(HttpAnswer(200, "OK", largest)), Send(HttpAnswer(200, "OK", largest + "y"))});
+    SKIP_UNLESS_BOUND(service, address, kServicePort);
+
+    const PageResult fits = GetPage(address, "status", 0, kPassword);
+    EXPECT_EQ(fits.code, kDeviceOk);
+    EXPECT_EQ(fits.text.size(), kLimit);
+
+    const PageResult tooLarge = GetPage(address, "status", 0, kPassword);
+    EXPECT_EQ(tooLarge.code, kDeviceOtherFailure);
+    EXPECT_EQ(tooLarge.text, "");
+}
+
 // A listener whose accept queue is full drops further connection requests, so connecting to
 // it runs into the connection time-out, as an unreachable unit does.
 class FullListener {
