@@ -1,5 +1,8 @@
 #include "main_form_fixture.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +14,21 @@ namespace {
 constexpr int kReadOutWaitMs = 15'000;
 
 } // namespace
+
+QString ColourOf(const QWidget* field)
+{
+    // The colours are set for every state; a disabled field would show the default one
+    // of its disabled state otherwise.
+    const QColor base = field->palette().color(QPalette::Active, QPalette::Base);
+    if (base == QColor(204, 255, 204))
+        return QStringLiteral("valid");
+    if (base == QColor(255, 204, 204))
+        return QStringLiteral("invalid");
+    const QLineEdit uncoloured;
+    return base == uncoloured.palette().color(QPalette::Active, QPalette::Base)
+               ? QStringLiteral("default")
+               : base.name();
+}
 
 credentials::LoadResult MemoryPasswordStore::Load()
 {
@@ -34,6 +52,28 @@ MainFormFixture::MainFormFixture(std::optional<std::string> storedPassword)
 QString MainFormFixture::StatusPanel(int index) const
 {
     return Find<QLabel>(index == 0 ? "StatusPanel0" : "StatusPanel1")->text();
+}
+
+QString MainFormFixture::Probe(const QString& key) const
+{
+    const QString name = key.section(QLatin1Char('.'), 0, 0);
+    const QString aspect = key.section(QLatin1Char('.'), 1);
+    const auto* control = form->findChild<QWidget*>(name);
+    if (control == nullptr)
+        return QStringLiteral("no control ") + name;
+    if (aspect == QStringLiteral("enabled"))
+        return control->isEnabled() ? QStringLiteral("1") : QStringLiteral("0");
+    if (aspect == QStringLiteral("colour"))
+        return ColourOf(control);
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (const auto* list = qobject_cast<const QComboBox*>(control))
+        return QString::number(list->currentIndex());
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(control))
+        return spin->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    return QStringLiteral("no probe for ") + key;
 }
 
 bool MainFormFixture::Connect(const QString& address)

@@ -17,6 +17,9 @@ namespace vel::test {
 // The password the simulated units take unless a test says otherwise.
 inline constexpr char kUnitPassword[] = "secret12";
 
+// What a field's background tells: "valid", "invalid" or "default".
+[[nodiscard]] QString ColourOf(const QWidget* field);
+
 // A credential store in memory, so the window's password comes from where a test puts it.
 class MemoryPasswordStore : public credentials::PasswordStore {
 public:
@@ -45,6 +48,11 @@ public:
         return Find<QLineEdit>(lineEdit)->text();
     }
     [[nodiscard]] QString StatusPanel(int index) const;
+    // What a control shows, for tables of expected fields. "Name" gives a text field's text,
+    // a list's selected index or a check box's state ("1"/"0"); "Name.enabled" its own
+    // enabled state together with its parent's ("1"/"0"); "Name.colour" its ColourOf.
+    [[nodiscard]] QString Probe(const QString& key) const;
+    [[nodiscard]] QString Probe(const char* key) const { return Probe(QString::fromUtf8(key)); }
 
     // Types the address and presses "Подключиться"; true once the window is connected.
     bool Connect(const QString& address);
