@@ -1,0 +1,207 @@
+#include "gui/discover_form.h"
+
+#include "ui_discover_form.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <array>
+#include <chrono>
+#include <utility>
+
+#include "discovery/discovery_exchange.h"
+#include "discovery/udp_listener.h"
+#include "gui/device_name_text.h"
+#include "gui/main_form.h"
+#include "gui/message_boxes.h"
+
+namespace vel::discoverunit {
+namespace {
+
+constexpr int kSearchMs = 2000;
+constexpr int kStopPauseMs = 100;
+// How often the end of a stopped listener is looked for; each look takes microseconds.
+constexpr int kEndPollMs = 5;
+
+enum Column : int { kIpColumn, kMacColumn, kTypeColumn, kVersionColumn, kNameColumn };
+constexpr std::array<int, 5> kColumnWidths = {100, 120, 120, 70, 140};
+
+// Fixed border; system menu (with its close box) and minimise only.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
+TDiscoverForm::TDiscoverForm(TMainForm& mainForm, QWidget* parent)
+    : QWidget(parent, kWindowFlags), m_ui(std::make_unique<Ui::DiscoverForm>()),
+      m_mainForm(mainForm), Timer1(new QTimer(this)), m_stopPause(new QTimer(this)),
+      m_endPoll(new QTimer(this)),
+      m_handover([this](const TCEVELDevice& device) { AddDevice(device); })
+{
+    m_ui->setupUi(this);
+    FormCreate();
+}
+
+TDiscoverForm::~TDiscoverForm()
+{
+    // A listener blocked in a hand-over would otherwise wait for a window that is gone.
+    m_handover.Cancel();
+    m_discoveryThread.reset();
+}
+
+void TDiscoverForm::FormCreate()
+{
+    setFixedSize(size());
+    move(420, 246);
+    // Only the main window's closing ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    QHeaderView* header = m_ui->DevicesListView->header();
+    header->setSectionsClickable(false);
+    for (int column = 0; column < static_cast<int>(kColumnWidths.size()); ++column) {
+        header->resizeSection(column, kColumnWidths[static_cast<std::size_t>(column)]);
+    }
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kSearchMs);
+    // A coarse timer may fire up to 5 % early, which would cut the search short.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    m_stopPause->setSingleShot(true);
+    m_stopPause->setInterval(kStopPauseMs);
+    m_stopPause->setTimerType(Qt::PreciseTimer);
+    m_endPoll->setInterval(kEndPollMs);
+
+    connect(m_ui->DiscoButton, &QPushButton::clicked, this, &TDiscoverForm::DiscoButtonClick);
+    connect(m_ui->CloseButton, &QPushButton::clicked, this, &TDiscoverForm::CloseButtonClick);
+    connect(m_ui->DevicesListView, &QTreeWidget::itemDoubleClicked, this,
+            &TDiscoverForm::DevicesListViewDblClick);
+    connect(Timer1, &QTimer::timeout, this, &TDiscoverForm::Timer1Timer);
+    connect(m_stopPause, &QTimer::timeout, this, &TDiscoverForm::WaitForListenerEnd);
+    connect(m_endPoll, &QTimer::timeout, this, &TDiscoverForm::WaitForListenerEnd);
+}
+
+void TDiscoverForm::ShowAndSearch()
+{
+    show();
+    raise();
+    activateWindow();
+    m_ui->DiscoButton->click();
+}
+
+void TDiscoverForm::DiscoButtonClick()
+{
+    if (m_ending) {
+        // The ending search finishes first, as if this press had waited for it.
+        m_searchAfterEnd = true;
+        return;
+    }
+    m_ui->DevicesListView->clear();
+    if (!m_discoveryThread) {
+        m_discoveryThread = std::make_unique<TCEUDPThrd>(
+            [this](const TCEVELDevice& device) { m_handover.Deliver(device); });
+    }
+    try {
+        SendDiscoveryRequest(DiscoveryRequest);
+    } catch (const DiscoverySendError& error) {
+        // The listener stays and keeps listing answers until a later search ends it.
+        ShowError(this, QStringLiteral("Ошибка при отправке запроса поиска: %1 %2")
+                            .arg(error.ErrorNumber())
+                            .arg(QString::fromStdString(error.Description())));
+        return;
+    }
+    if (!Timer1->isActive()) {
+        Timer1->start();
+    }
+    ShowSearchState();
+}
+
+void TDiscoverForm::AddDevice(const TCEVELDevice& device)
+{
+    const QString ip = QString::fromStdString(device.IPAddress);
+    const QString mac = QString::fromStdString(device.MACAddress);
+    if (IsDeviceListed(mac, ip)) {
+        return;
+    }
+    new QTreeWidgetItem(m_ui->DevicesListView, {ip, mac, QString::fromStdString(device.TypeName),
+                                                QString::fromStdString(device.Version),
+                                                DeviceNameText(device.DeviceName)});
+}
+
+bool TDiscoverForm::IsDeviceListed(const QString& mac, const QString& ip) const
+{
+    const QTreeWidget& list = *m_ui->DevicesListView;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        const QTreeWidgetItem& item = *list.topLevelItem(row);
+        if (item.text(kIpColumn) == ip && item.text(kMacColumn) == mac) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDiscoverForm::Timer1Timer()
+{
+    if (m_ending) {
+        return;
+    }
+    m_ending = true;
+    m_discoveryThread->RequestStop();
+    // The pause and the wait for the listener's end run from the event loop, so the window
+    // keeps painting and keeps taking the records still being handed over.
+    m_stopPause->start();
+}
+
+void TDiscoverForm::WaitForListenerEnd()
+{
+    m_handover.ServePending();
+    if (!m_discoveryThread->WaitFor(std::chrono::milliseconds(0))) {
+        if (!m_endPoll->isActive()) {
+            m_endPoll->start();
+        }
+        return;
+    }
+    m_endPoll->stop();
+    m_discoveryThread->Join();
+    m_discoveryThread.reset();
+    Timer1->stop();
+    m_ending = false;
+    ShowSearchState();
+    if (std::exchange(m_searchAfterEnd, false)) {
+        DiscoButtonClick();
+    }
+}
+
+void TDiscoverForm::ShowSearchState()
+{
+    QWidget* rows = m_ui->DevicesListView->viewport();
+    if (Timer1->isActive()) {
+        rows->setCursor(Qt::BusyCursor);
+    } else {
+        rows->unsetCursor();
+    }
+}
+
+void TDiscoverForm::DevicesListViewDblClick()
+{
+    const QList<QTreeWidgetItem*> selected = m_ui->DevicesListView->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    const QString ip = selected.first()->text(kIpColumn);
+    if (m_mainForm.IsConnected()) {
+        m_mainForm.ConDisconButton()->click();
+    }
+    m_mainForm.IPAddressEdit()->setText(ip);
+    close();
+}
+
+void TDiscoverForm::CloseButtonClick()
+{
+    close();
+}
+
+} // namespace vel::discoverunit

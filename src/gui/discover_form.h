@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/discovery_answer.h"
-#include "discovery/blocking_handover.h"
+#include "gui/device_handover.h"
 
 class QTimer;
 
@@ -52,7 +52,6 @@ private:
     void CloseButtonClick();
 
     void WaitForListenerEnd();
-    void ServeHandovers();
     void ShowSearchState();
 
     std::unique_ptr<Ui::DiscoverForm> m_ui;
@@ -60,7 +59,7 @@ private:
     QTimer* Timer1;
     QTimer* m_stopPause;
     QTimer* m_endPoll;
-    BlockingHandover<TCEVELDevice> m_handover;
+    DeviceHandover m_handover;
     std::unique_ptr<TCEUDPThrd> m_discoveryThread;
     bool m_ending = false;
     bool m_searchAfterEnd = false;

@@ -1,0 +1,161 @@
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <time.h>
+
+#include "gui/device_password.h"
+#include "gui/discover_form.h"
+#include "gui/main_form.h"
+#include "lab_units.h"
+#include "support/netns_guard.h"
+
+using vel::TMainForm;
+using vel::discoverunit::TDiscoverForm;
+
+namespace {
+
+// The window must stay fluid at 60 frames a second while a crowded LAN answers.
+constexpr qint64 kFrameMs = 16;
+constexpr int kSearches = 3;
+
+class NoPasswordStore : public vel::credentials::PasswordStore {
+public:
+    vel::credentials::LoadResult Load() override
+    {
+        return {vel::credentials::StoreStatus::NotFound, {}};
+    }
+    vel::credentials::StoreStatus Save(const std::string&) override
+    {
+        return vel::credentials::StoreStatus::Ok;
+    }
+};
+
+// The processor time the calling thread has used, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Ticks every millisecond on the GUI thread. The longest gap between two ticks is the longest
+// time the window could not react; the processor time the thread used within a gap tells the
+// window's own work apart from time the machine gave to other processes.
+class BusyProbe {
+public:
+    BusyProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double cpu = ThreadCpuMs();
+            m_longestGapMs = std::max(m_longestGapMs, m_clock.restart());
+            m_mostCpuMs = std::max(m_mostCpuMs, cpu - m_lastCpuMs);
+            m_lastCpuMs = cpu;
+        });
+        m_lastCpuMs = ThreadCpuMs();
+        m_clock.start();
+        m_timer.start();
+    }
+    [[nodiscard]] qint64 LongestGapMs() const { return m_longestGapMs; }
+    [[nodiscard]] double MostCpuInGapMs() const { return m_mostCpuMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longestGapMs = 0;
+    double m_lastCpuMs = 0;
+    double m_mostCpuMs = 0;
+};
+
+// Waits in a real event loop, as the application runs: QTRY_* waits sleep between passes,
+// which the probe would count as busy time.
+bool WaitInEventLoop(const std::function<bool()>& done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(1);
+    loop.exec();
+    return done();
+}
+
+} // namespace
+
+// A search on a LAN of many units, all answering at once.
+class DiscoverFormLatencyTests : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void crowdedSearchKeepsWindowResponsive();
+};
+
+void DiscoverFormLatencyTests::crowdedSearchKeepsWindowResponsive()
+{
+    if (const std::string refusal = vel::test::ForeignInterfaceRefusal(); !refusal.empty()) {
+        QFAIL(refusal.c_str());
+    }
+    QString why;
+    const auto lab = vel::test::ReadLabLayout(why);
+    QVERIFY2(lab.has_value(), qPrintable(why));
+    const auto unitCount = static_cast<int>(lab->unitAddresses.size());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile passwordFile(dir.filePath(QStringLiteral("password")));
+    QVERIFY(passwordFile.open(QIODevice::WriteOnly));
+    passwordFile.write("Pa55word\n");
+    passwordFile.close();
+    vel::test::LabUnit units(
+        lab->unitNamespaces.front(),
+        {QStringLiteral("--all-addresses"), QStringLiteral("--discovery"), QStringLiteral("ucast")},
+        passwordFile.fileName(), std::nullopt, vel::test::LabUnit::Priority::Background);
+    QVERIFY2(units.WaitReady(60000, why), qPrintable(why));
+
+    NoPasswordStore store;
+    vel::credentials::DevicePasswordSetting password(store);
+    TMainForm main(password);
+    TDiscoverForm discover(main);
+    auto* list = discover.findChild<QTreeWidget*>(QStringLiteral("DevicesListView"));
+    auto* timer = discover.findChild<QTimer*>(QStringLiteral("Timer1"));
+    discover.show();
+    QTest::qWait(200);
+
+    QElapsedTimer clock;
+    qint64 lastRowMs = -1;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, &discover,
+                     [&] { lastRowMs = clock.elapsed(); });
+    for (int search = 1; search <= kSearches; ++search) {
+        const BusyProbe probe;
+        clock.start();
+        QTest::mouseClick(discover.findChild<QPushButton*>(QStringLiteral("DiscoButton")),
+                          Qt::LeftButton);
+        QVERIFY(WaitInEventLoop(
+            [&] { return !timer->isActive() && discover.DiscoveryThread() == nullptr; }, 10000));
+        qInfo("search %d: %d of %d units listed, the last after %lld ms; ended after %lld ms; "
+              "longest gap between two events %lld ms; most processor time used within one gap "
+              "%.1f ms",
+              search, list->topLevelItemCount(), unitCount, lastRowMs, clock.elapsed(),
+              probe.LongestGapMs(), probe.MostCpuInGapMs());
+        QCOMPARE(list->topLevelItemCount(), unitCount);
+        // Each search after the first also empties a full list.
+        QVERIFY2(probe.MostCpuInGapMs() < kFrameMs,
+                 qPrintable(QStringLiteral("busy %1 ms").arg(probe.MostCpuInGapMs())));
+    }
+}
+
+QTEST_MAIN(DiscoverFormLatencyTests)
+#include "discover_form_latency_tests.moc"
