@@ -62,6 +62,9 @@ public:
     [[nodiscard]] QPushButton* ConDisconButton() const;
     [[nodiscard]] QLineEdit* IPAddressEdit() const;
     void SetDiscoverForm(discoverunit::TDiscoverForm* discoverForm);
+    // The press of "Подключиться"/"Отключиться". The program presses it through here: a
+    // disabled button (an invalid name while connected) ignores QPushButton::click().
+    void ConDisconButtonClick();
 
     // The settings last read from the unit.
     [[nodiscard]] const SettingsList& ReadList() const { return m_readList; }
@@ -111,7 +114,6 @@ private:
     void AdditSetCheckBoxChange();
 
     // Connect, disconnect and the read-out's steps on the GUI thread.
-    void ConDisconButtonClick();
     void IPAddressEditKeyDown(int key);
     void DiscoverButtonClick();
     void ReadDone(const SettingsList& settings);

@@ -342,6 +342,21 @@ private Q_SLOTS:
         QCOMPARE(window.Probe("DHCPNameEdit.colour"), QStringLiteral("default"));
     }
 
+    // The discovery window disconnects before it writes a new address, whatever the name.
+    void programPressDisconnectsWhileTheButtonIsDisabled()
+    {
+        const QString address = NextAddress();
+        SimulatedUnit unit({.address = address});
+        QVERIFY(unit.Ready());
+        MainFormFixture window;
+        QVERIFY(window.Connect(address));
+        window.Find<QLineEdit>("DHCPNameEdit")->setText(QStringLiteral("имя"));
+        QVERIFY(!window.form->ConDisconButton()->isEnabled());
+        window.form->ConDisconButtonClick();
+        QVERIFY(!window.form->IsConnected());
+        QVERIFY(window.form->IPAddressEdit()->isEnabled());
+    }
+
     void unitOfUnknownKindKeepsTheVisibleBox()
     {
         SimulatedUnit central({.address = Address(14), .kind = QStringLiteral("central")});
