@@ -1,10 +1,14 @@
 #include "credentials/credential_store.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
@@ -31,48 +35,94 @@ StoreStatus StatusOf(QKeychain::Error error)
     }
 }
 
-// Starts the job and waits for its end in a local event loop; onFinished sees the finished
-// job. Operator input is held back meanwhile so no window handler runs inside the wait. After
-// a time-out the job is left to finish and delete itself; its late answer reaches no one.
-StoreStatus Run(QKeychain::Job* job, const std::function<void(QKeychain::Job&)>& onFinished)
+// The store's jobs may block inside (on Linux they make synchronous session-bus calls, which a
+// bus that never answers holds for the bus's own time-out), so they run on a thread of their
+// own. An object living there is the context for starting them.
+QObject& StoreThreadContext()
+{
+    static QObject* const context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("credential store"));
+        thread->start();
+        auto* object = new QObject;
+        object->moveToThread(thread);
+        // At application end the thread is stopped unless a job still blocks it; then it
+        // is left to the end of the process.
+        qAddPostRoutine([] {
+            QThread* storeThread = StoreThreadContext().thread();
+            storeThread->quit();
+            storeThread->wait(1000);
+        });
+        return object;
+    }();
+    return *context;
+}
+
+// What a job hands back to the waiting caller; the caller detaches itself when it stops
+// waiting, so a late answer reaches no one.
+struct Outcome {
+    std::mutex mutex;
+    QEventLoop* waiter = nullptr;
+    StoreStatus status = StoreStatus::Unavailable;
+    QByteArray data;
+};
+
+// Runs the job made by makeJob on the store thread and waits for its end in a local event
+// loop, at most kStoreTimeoutMs. Operator input is held back meanwhile so no window handler
+// runs inside the wait. The job deletes itself once finished.
+StoreStatus Run(std::function<QKeychain::Job*()> makeJob, QByteArray* data = nullptr)
 {
     QEventLoop loop;
-    StoreStatus status = StoreStatus::Unavailable;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* finished) {
-        status = StatusOf(finished->error());
-        onFinished(*finished);
-        loop.quit();
+    auto outcome = std::make_shared<Outcome>();
+    outcome->waiter = &loop;
+    QMetaObject::invokeMethod(&StoreThreadContext(), [makeJob = std::move(makeJob), outcome] {
+        QKeychain::Job* job = makeJob();
+        QObject::connect(job, &QKeychain::Job::finished, [outcome](QKeychain::Job* finished) {
+            const std::lock_guard lock(outcome->mutex);
+            if (outcome->waiter == nullptr)
+                return;
+            outcome->status = StatusOf(finished->error());
+            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+                outcome->data = read->binaryData();
+            QMetaObject::invokeMethod(outcome->waiter, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        job->start();
     });
     QTimer::singleShot(kStoreTimeoutMs, &loop, &QEventLoop::quit);
-    job->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return status;
+
+    const std::lock_guard lock(outcome->mutex);
+    outcome->waiter = nullptr;
+    if (data != nullptr && outcome->status == StoreStatus::Ok)
+        *data = outcome->data;
+    return outcome->status;
 }
 
 } // namespace
 
 LoadResult LoadDevicePassword()
 {
-    // Jobs delete themselves once finished.
-    auto* job = new QKeychain::ReadPasswordJob(kService);
-    job->setKey(kKey);
-    LoadResult result;
-    result.status = Run(job, [&result](QKeychain::Job& finished) {
-        const QByteArray data = static_cast<QKeychain::ReadPasswordJob&>(finished).binaryData();
-        result.password.assign(data.constData(), static_cast<std::size_t>(data.size()));
-    });
-    if (result.status != StoreStatus::Ok)
-        result.password.clear();
-    return result;
+    QByteArray data;
+    const StoreStatus status = Run(
+        [] {
+            auto* job = new QKeychain::ReadPasswordJob(kService);
+            job->setKey(kKey);
+            return job;
+        },
+        &data);
+    return {status, data.toStdString()};
 }
 
 StoreStatus SaveDevicePassword(const std::string& password)
 {
-    auto* job = new QKeychain::WritePasswordJob(kService);
-    job->setKey(kKey);
     // The exact bytes, so any password comes back as it was given.
-    job->setBinaryData(QByteArray(password.data(), static_cast<qsizetype>(password.size())));
-    return Run(job, [](QKeychain::Job&) {});
+    const QByteArray data(password.data(), static_cast<qsizetype>(password.size()));
+    return Run([data] {
+        auto* job = new QKeychain::WritePasswordJob(kService);
+        job->setKey(kKey);
+        job->setBinaryData(data);
+        return job;
+    });
 }
 
 } // namespace vel::credentials

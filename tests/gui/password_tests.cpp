@@ -7,10 +7,18 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
@@ -116,6 +124,8 @@ private Q_SLOTS:
 
     void systemStoreWithoutBusIsUnavailable();
     void settingOverSystemStoreWithoutBus();
+    void velctlWithoutPasswordFileNamesUnavailableStore();
+    void silentBusHoldsCallerNoLongerThanBoundAndNotFrozen();
 
 private:
     QTranslator m_translator;
@@ -452,6 +462,103 @@ void PasswordTests::settingOverSystemStoreWithoutBus()
     setting.OfferAfterAuthFailure(nullptr);
     QCOMPARE(setting.Current(), std::optional<std::string>("session2"));
     QCOMPARE(m_messages->Texts().size(), 1);
+}
+
+void PasswordTests::velctlWithoutPasswordFileNamesUnavailableStore()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Only where the store is reached over the session bus can it be made unreachable");
+#endif
+    const QString busDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (busDaemon.isEmpty())
+        QSKIP("dbus-daemon is not installed");
+
+    // A private session bus on which no credential store runs.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile config(dir.filePath(QStringLiteral("bus.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/>
+<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
+)")
+                     .arg(dir.path())
+                     .toUtf8());
+    config.close();
+    QProcess bus;
+    bus.start(busDaemon, {QStringLiteral("--config-file=") + config.fileName(),
+                          QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    QVERIFY(bus.waitForStarted(5000));
+    QVERIFY(bus.waitForReadyRead(5000));
+    const QByteArray busAddress = bus.readLine().trimmed();
+    QVERIFY(busAddress.startsWith("unix:"));
+
+    const QString velctl = qEnvironmentVariable("VEL_BIN_DIR") + QStringLiteral("/velctl");
+    QVERIFY2(QFileInfo::exists(velctl), qPrintable(velctl));
+    for (const QByteArray& address : {busAddress, QByteArray(kUnreachableBus)}) {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+        tool.setProcessEnvironment(environment);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        // Loopback only: the tool stops before contacting the unit.
+        tool.start(velctl, {QStringLiteral("read"), QStringLiteral("127.0.0.1")});
+        QVERIFY(tool.waitForFinished(20000));
+        QVERIFY(elapsed.elapsed() < 10000);
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 64);
+        QCOMPARE(tool.readAllStandardError(),
+                 QByteArray("velctl: the credential store is not available; give --password-file "
+                            "FILE\n"));
+        QVERIFY(tool.readAllStandardOutput().isEmpty());
+    }
+    bus.terminate();
+    QVERIFY(bus.waitForFinished(5000));
+}
+
+void PasswordTests::silentBusHoldsCallerNoLongerThanBoundAndNotFrozen()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Only where the store is reached over the session bus can it be made silent");
+#endif
+    // A session bus that takes the connection and never says a word: the store gives up after
+    // its own time-out (30 s; a coarse timer may end it a little early).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QLocalServer bus;
+    QVERIFY(bus.listen(dir.filePath(QStringLiteral("bus"))));
+
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + bus.fullServerName());
+    probe.setProcessEnvironment(environment);
+    probe.start(qEnvironmentVariable("VEL_BIN_DIR") + QStringLiteral("/credential_store_probe"));
+    QVERIFY(probe.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(bus.hasPendingConnections(), 10000);
+    QLocalSocket* connection = bus.nextPendingConnection();
+
+    QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 45000);
+    const QString line = QString::fromUtf8(probe.readLine()).trimmed();
+    static const QRegularExpression format(
+        QStringLiteral(R"(^status=(\d+) ms=(\d+) ticks=(\d+)$)"));
+    const QRegularExpressionMatch match = format.match(line);
+    QVERIFY2(match.hasMatch(), qPrintable(line));
+    QCOMPARE(StoreStatus(match.captured(1).toInt()), StoreStatus::Unavailable);
+    const int ms = match.captured(2).toInt();
+    QVERIFY2(ms >= 27000 && ms < 35000, qPrintable(line));
+    // The caller's timer kept firing all along (one tick per 100 ms, some slack for load).
+    QVERIFY2(match.captured(3).toInt() >= ms / 100 * 8 / 10, qPrintable(line));
+
+    // Qt's bus connection ends only when the bus lets go of it; then the probe can exit.
+    connection->abort();
+    bus.close();
+    QVERIFY(probe.waitForFinished(10000));
+    QCOMPARE(probe.exitCode(), 0);
 }
 
 int main(int argc, char** argv)
