@@ -136,9 +136,7 @@ Answer HttpClient::Perform(bool keepBody)
     m_keepBody = keepBody;
     m_connected = false;
     m_headerEnded = false;
-    bool stalled = false;
-    int result = CURLE_OK;
-    RunTransfer(stalled, result);
+    const TransferResult transfer = RunTransfer();
     m_answer = nullptr;
     curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, nullptr);
 
@@ -150,9 +148,9 @@ Answer HttpClient::Perform(bool keepBody)
 
     if (!m_connected) {
         const bool noConnection =
-            result == CURLE_COULDNT_CONNECT || result == CURLE_OPERATION_TIMEDOUT;
+            transfer.code == CURLE_COULDNT_CONNECT || transfer.code == CURLE_OPERATION_TIMEDOUT;
         answer.end = noConnection ? TransferEnd::NotConnected : TransferEnd::Failed;
-    } else if (stalled || result != CURLE_OK || !m_headerEnded) {
+    } else if (transfer.stalled || transfer.code != CURLE_OK || !m_headerEnded) {
         // libcurl takes a header cut off by the end of the connection for a whole one.
         answer.end = TransferEnd::Broken;
     } else {
@@ -161,32 +159,33 @@ Answer HttpClient::Perform(bool keepBody)
     return answer;
 }
 
-void HttpClient::RunTransfer(bool& stalled, int& curlResult)
+HttpClient::TransferResult HttpClient::RunTransfer()
 {
     // The multi interface drives the one handle so that the wait can end at the idle
     // deadline: the blocking easy call only looks at its clock once a second.
+    TransferResult result;
     if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
-        curlResult = CURLE_FAILED_INIT;
-        return;
+        result.code = CURLE_FAILED_INIT;
+        return result;
     }
     for (;;) {
         int running = 0;
         if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
-            curlResult = CURLE_FAILED_INIT;
+            result.code = CURLE_FAILED_INIT;
             break;
         }
         if (running == 0) {
             int left = 0;
             const CURLMsg* message = curl_multi_info_read(m_multi, &left);
-            curlResult = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
-                                                                            : CURLE_FAILED_INIT;
+            result.code = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
+                                                                             : CURLE_FAILED_INIT;
             break;
         }
         int waitMs = kMaxWaitMs;
         if (m_connected && m_idleTimeout) {
             const auto idle = std::chrono::steady_clock::now() - m_lastActivity;
             if (idle >= *m_idleTimeout) {
-                stalled = true;
+                result.stalled = true;
                 break;
             }
             const auto left =
@@ -194,11 +193,12 @@ void HttpClient::RunTransfer(bool& stalled, int& curlResult)
             waitMs = static_cast<int>(std::min<long long>(left, kMaxWaitMs));
         }
         if (curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
-            curlResult = CURLE_FAILED_INIT;
+            result.code = CURLE_FAILED_INIT;
             break;
         }
     }
     curl_multi_remove_handle(m_multi, m_easy);
+    return result;
 }
 
 std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count, void* self)

@@ -43,8 +43,8 @@ public:
     void SetHeader(std::string_view name, std::string_view value);
     [[nodiscard]] bool HasHeader(std::string_view name) const;
 
-    // Only the GET repeats a request, when an answer of status 401 arrived and
-    // PasswordHandle asks for it.
+    // After a whole answer of status 401 the request goes out once more if PasswordHandle
+    // asks for it.
     [[nodiscard]] Answer Get(const std::string& url);
     // The answer body is not kept.
     [[nodiscard]] Answer Post(const std::string& url, const std::string& body,
@@ -58,8 +58,13 @@ protected:
     virtual bool PasswordHandle() { return false; }
 
 private:
+    struct TransferResult {
+        CURLcode code = CURLE_OK;
+        bool stalled = false; // given up for lack of data
+    };
+
     Answer Perform(bool keepBody);
-    void RunTransfer(bool& stalled, int& curlResult);
+    TransferResult RunTransfer();
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
