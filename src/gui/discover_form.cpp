@@ -57,8 +57,6 @@ void TDiscoverForm::FormCreate()
 {
     setFixedSize(size());
     move(420, 246);
-    // Only the main window's closing ends the program.
-    setAttribute(Qt::WA_QuitOnClose, false);
 
     QHeaderView* header = m_ui->DevicesListView->header();
     header->setSectionsClickable(false);
@@ -193,7 +191,8 @@ void TDiscoverForm::DevicesListViewDblClick()
     }
     const QString ip = selected.first()->text(kIpColumn);
     if (m_mainForm.IsConnected()) {
-        m_mainForm.ConDisconButton()->click();
+        // Pressed through the window: a button disabled by an invalid field ignores click().
+        m_mainForm.ConDisconButtonClick();
     }
     m_mainForm.IPAddressEdit()->setText(ip);
     close();

@@ -57,10 +57,12 @@ private:
     std::unique_ptr<Ui::DiscoverForm> m_ui;
     TMainForm& m_mainForm;
     QTimer* Timer1;
+    // The end of a search: the pause after the stop request, then the look for the end.
     QTimer* m_stopPause;
     QTimer* m_endPoll;
     DeviceHandover m_handover;
     std::unique_ptr<TCEUDPThrd> m_discoveryThread;
+    // From Timer1's event to the listener's end; a press of "Обновить" meanwhile waits.
     bool m_ending = false;
     bool m_searchAfterEnd = false;
 };

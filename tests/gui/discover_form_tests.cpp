@@ -97,6 +97,7 @@ private Q_SLOTS:
     void refreshWhileSearchingKeepsPeriodAndThread();
     void refreshWhileEndingWaitsForTheEnd();
     void doubleClickPicksAddress();
+    void doubleClickWhileConnectedDisconnectsFirst_data();
     void doubleClickWhileConnectedDisconnectsFirst();
     void hiddenWindowKeepsListing();
     void listenerBindFailureEndsQuietly();
@@ -466,8 +467,20 @@ void DiscoverFormTests::doubleClickPicksAddress()
     QVERIFY(m_main->ConDisconButton()->isEnabled());
 }
 
+void DiscoverFormTests::doubleClickWhileConnectedDisconnectsFirst_data()
+{
+    QTest::addColumn<QString>("unitName");
+    QTest::addColumn<bool>("buttonEnabled");
+    QTest::newRow("connect button enabled") << QStringLiteral("unit1") << true;
+    // A name the field rules reject disables the button; the pick disconnects all the same.
+    QTest::newRow("connect button disabled") << QStringLiteral("имя") << false;
+}
+
 void DiscoverFormTests::doubleClickWhileConnectedDisconnectsFirst()
 {
+    QFETCH(QString, unitName);
+    QFETCH(bool, buttonEnabled);
+
     START_UNIT(1, {QStringLiteral("--address"), UnitIp(1)});
     START_UNIT(2, {QStringLiteral("--address"), UnitIp(2)});
     // The window is open from an earlier search when the operator connects to unit 1.
@@ -476,6 +489,8 @@ void DiscoverFormTests::doubleClickWhileConnectedDisconnectsFirst()
     m_main->IPAddressEdit()->setText(UnitIp(1));
     QTest::mouseClick(m_main->ConDisconButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_main->IsConnected(), 10000);
+    m_main->findChild<QLineEdit*>(QStringLiteral("DHCPNameEdit"))->setText(unitName);
+    QCOMPARE(m_main->ConDisconButton()->isEnabled(), buttonEnabled);
 
     QTest::mouseClick(DiscoButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItemCount(), 2, 1000);
