@@ -494,10 +494,8 @@ void DiscoverFormTests::doubleClickWhileConnectedDisconnectsFirst()
 
     QTest::mouseClick(DiscoButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItemCount(), 2, 1000);
-    int unit2Row = 0;
-    while (List()->topLevelItem(unit2Row)->text(0) != UnitIp(2)) {
-        ++unit2Row;
-    }
+    const int unit2Row = List()->topLevelItem(0)->text(0) == UnitIp(2) ? 0 : 1;
+    QCOMPARE(List()->topLevelItem(unit2Row)->text(0), UnitIp(2));
     std::optional<bool> connectedWhenWritten;
     QObject::connect(m_main->IPAddressEdit(), &QLineEdit::textChanged, m_discover.get(),
                      [&] { connectedWhenWritten = m_main->IsConnected(); });
