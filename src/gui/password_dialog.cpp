@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vel::credentials {
@@ -33,6 +34,11 @@ PasswordDialog::PasswordDialog(const QString& reason, QWidget* parent)
     buttons->setObjectName(QStringLiteral("PasswordButtons"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // An empty entry is never a password; OK on it would only wipe the one in use.
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    connect(m_passwordEdit, &QLineEdit::textChanged, ok,
+            [ok](const QString& text) { ok->setEnabled(!text.isEmpty()); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_reasonLabel);

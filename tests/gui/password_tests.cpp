@@ -106,6 +106,7 @@ private Q_SLOTS:
 
     void dialogShowsCaptionsAndMasksEntry();
     void dialogShowsReasonOnlyWhenGiven();
+    void dialogRefusesEmptyEntry();
     void dialogEndsByTypedKeysAndButtons_data();
     void dialogEndsByTypedKeysAndButtons();
     void askShowsModalDialog_data();
@@ -195,6 +196,28 @@ void PasswordTests::dialogShowsReasonOnlyWhenGiven()
     QCOMPARE(reason->text(), kAuthRefused);
 }
 
+void PasswordTests::dialogRefusesEmptyEntry()
+{
+    PasswordDialog dialog({});
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PasswordEdit"));
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>(QStringLiteral("PasswordButtons"))
+                          ->button(QDialogButtonBox::Ok);
+    QVERIFY(!ok->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+
+    QTest::keyClicks(edit, QStringLiteral("a"));
+    QVERIFY(ok->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QVERIFY(!ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(finished.size(), 0);
+}
+
 void PasswordTests::dialogEndsByTypedKeysAndButtons_data()
 {
     QTest::addColumn<QString>("typed");
@@ -202,7 +225,6 @@ void PasswordTests::dialogEndsByTypedKeysAndButtons_data()
     QTest::addColumn<int>("result");
     QTest::newRow("OK button") << QStringLiteral("abc12345") << "ok" << int(QDialog::Accepted);
     QTest::newRow("Return key") << QStringLiteral("Пароль 1") << "return" << int(QDialog::Accepted);
-    QTest::newRow("empty, OK") << QString() << "ok" << int(QDialog::Accepted);
     QTest::newRow("cancel button")
         << QStringLiteral("abc12345") << "cancel" << int(QDialog::Rejected);
     QTest::newRow("Escape key") << QStringLiteral("abc12345") << "escape" << int(QDialog::Rejected);
