@@ -182,14 +182,13 @@ void TMainForm::ConnectHandlers()
     connect(ui.ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
 }
 
+// The lists start empty with the window; FormLock comes with the link.
 void TMainForm::FormCreate()
 {
     m_link = workers::FormLink::Create([this](std::function<void()> step) {
         QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
     });
     SavedHeight = height();
-    m_readList.Clear();
-    m_applyList.Clear();
     m_ui->VolumeEdit->findChild<QLineEdit*>()->setMaxLength(kVolumeTypedLength);
     IPAddressEditChange();
     SetIsConnected(false);

@@ -175,6 +175,21 @@ private Q_SLOTS:
         QCOMPARE(window.Find<QPushButton>("ApplyButton")->y(), 312);
     }
 
+    // Nothing reads "tst" back: when it cannot be written the fill goes on.
+    void unwritableSideFileDoesNotStopTheFill()
+    {
+        const QString address = NextAddress();
+        SimulatedUnit unit({.address = address});
+        QVERIFY(unit.Ready());
+        QVERIFY(QDir().mkdir(QStringLiteral("tst")));
+        MainFormFixture window;
+        const bool connected = window.Connect(address);
+        QDir().rmdir(QStringLiteral("tst"));
+        QVERIFY(connected);
+        QVERIFY(window.messages.Shown().isEmpty());
+        QCOMPARE(window.Probe("StreamIPAddrEdit"), QStringLiteral("239.1.2.3"));
+    }
+
     void returnConnectsToACentralUnit()
     {
         SimulatedUnit unit({.address = Address(11), .kind = QStringLiteral("central")});

@@ -237,6 +237,24 @@ private Q_SLOTS:
         QVERIFY(form.ApplyList().Empty());
     }
 
+    void statePropertiesGoThroughTheirSetters()
+    {
+        MainFormFixture window;
+        TMainForm& form = *window.form;
+        QCOMPARE(form.property("IsConnected"), QVariant(false));
+        QCOMPARE(form.property("VelType").value<TVelType>(), TVelType::velUnknown);
+        QVERIFY(form.setProperty("IsIpAddressStatic", true));
+        QVERIFY(window.Find<QRadioButton>("IpAddressStaticRadio")->isChecked());
+        QVERIFY(window.Find<QGroupBox>("IpAddressGBox")->isEnabled());
+        QVERIFY(form.setProperty("IsIpAddressStatic", false));
+        QVERIFY(window.Find<QRadioButton>("IpAddressDhcpRadio")->isChecked());
+        QVERIFY(!window.Find<QGroupBox>("IpAddressGBox")->isEnabled());
+        QVERIFY(form.setProperty("VelType", QVariant::fromValue(TVelType::velGL)));
+        QCOMPARE(window.StatusPanel(1), QStringLiteral(" ВЕЛ ГЛ"));
+        QVERIFY(window.Find<QGroupBox>("VELSettingsGBox")->isHidden());
+        QVERIFY(!window.Find<QGroupBox>("VELGLSettingsGBox")->isHidden());
+    }
+
     void focusFollowsTheLaidOutOrder()
     {
         MainFormFixture window;
