@@ -12,10 +12,11 @@
 
 #include <time.h>
 
+#include "discovery/lab_support.h"
 #include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
-#include "lab_units.h"
+#include "lab_unit.h"
 #include "support/netns_guard.h"
 
 using vel::TMainForm;
@@ -109,9 +110,8 @@ void DiscoverFormLatencyTests::crowdedSearchKeepsWindowResponsive()
     if (const std::string refusal = vel::test::ForeignInterfaceRefusal(); !refusal.empty()) {
         QFAIL(refusal.c_str());
     }
-    QString why;
-    const auto lab = vel::test::ReadLabLayout(why);
-    QVERIFY2(lab.has_value(), qPrintable(why));
+    const auto lab = vel::test::LoadLabEnv("VEL_LAB_ENV");
+    QVERIFY2(lab.has_value(), "VEL_LAB_ENV names the state file of a lab");
     const auto unitCount = static_cast<int>(lab->unitAddresses.size());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -120,9 +120,10 @@ void DiscoverFormLatencyTests::crowdedSearchKeepsWindowResponsive()
     passwordFile.write("Pa55word\n");
     passwordFile.close();
     vel::test::LabUnit units(
-        lab->unitNamespaces.front(),
+        QString::fromStdString(lab->unitNamespaces.front()),
         {QStringLiteral("--all-addresses"), QStringLiteral("--discovery"), QStringLiteral("ucast")},
         passwordFile.fileName(), std::nullopt, vel::test::LabUnit::Priority::Background);
+    QString why;
     QVERIFY2(units.WaitReady(60000, why), qPrintable(why));
 
     NoPasswordStore store;

@@ -18,17 +18,18 @@
 #include <vector>
 
 #include "core/discovery_answer.h"
+#include "discovery/lab_support.h"
 #include "discovery/udp_listener.h"
 #include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
-#include "lab_units.h"
+#include "lab_unit.h"
 #include "support/netns_guard.h"
 
 using vel::TMainForm;
 using vel::discoverunit::TDiscoverForm;
-using vel::test::LabLayout;
+using vel::test::LabEnv;
 using vel::test::LabUnit;
 
 namespace {
@@ -104,8 +105,14 @@ private Q_SLOTS:
     void destroyingMidSearchReturnsPromptly();
 
 private:
-    QString UnitNs(int unit) const { return m_lab.unitNamespaces.at(unit - 1); }
-    QString UnitIp(int unit) const { return m_lab.unitAddresses.at(unit - 1); }
+    QString UnitNs(int unit) const
+    {
+        return QString::fromStdString(m_lab.unitNamespaces.at(static_cast<std::size_t>(unit - 1)));
+    }
+    QString UnitIp(int unit) const
+    {
+        return QString::fromStdString(m_lab.unitAddresses.at(static_cast<std::size_t>(unit - 1)));
+    }
     LabUnit& StartUnit(int unit, const QStringList& args,
                        const std::optional<QByteArray>& name = std::nullopt);
     QTreeWidget* List() const
@@ -128,7 +135,7 @@ private:
     }
     void DoubleClickRow(int row);
 
-    LabLayout m_lab;
+    LabEnv m_lab;
     QString m_sharedIp;
     QTemporaryDir m_dir;
     QString m_passwordFile;
@@ -144,10 +151,9 @@ void DiscoverFormTests::initTestCase()
     if (const std::string refusal = vel::test::ForeignInterfaceRefusal(); !refusal.empty()) {
         QFAIL(refusal.c_str());
     }
-    QString why;
-    const auto layout = vel::test::ReadLabLayout(why);
-    QVERIFY2(layout.has_value(), qPrintable(why));
-    m_lab = *layout;
+    const auto lab = vel::test::LoadLabEnv("VEL_LAB_ENV");
+    QVERIFY2(lab.has_value(), "VEL_LAB_ENV names the state file of a lab");
+    m_lab = *lab;
     QVERIFY2(m_lab.unitAddresses.size() >= 3, "the lab needs three units");
     m_sharedIp = qEnvironmentVariable("VEL_LAB_SHARED_IP");
     QVERIFY2(!m_sharedIp.isEmpty(), "VEL_LAB_SHARED_IP names the address units 2 and 3 share");

@@ -1,49 +1,13 @@
-#include "lab_units.h"
+#include "lab_unit.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QRegularExpression>
 
 namespace vel::test {
 namespace {
 
 constexpr int kUnitTimeoutSeconds = 120;
 
-// The words of a bash array assignment such as LAB_UNIT_IP=(10.77.1.2 10.77.1.3).
-QStringList ArrayValue(const QString& state, const QString& name)
-{
-    const QRegularExpression line(QStringLiteral("^%1=\\((.*)\\)$").arg(name),
-                                  QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(state);
-    return match.hasMatch() ? match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)
-                            : QStringList();
-}
-
 } // namespace
-
-std::optional<LabLayout> ReadLabLayout(QString& why)
-{
-    const QString prefix = qEnvironmentVariable("LAB_PREFIX");
-    const QString stateDir = qEnvironmentVariable("LAB_STATE_DIR");
-    if (prefix.isEmpty() || stateDir.isEmpty()) {
-        why = QStringLiteral("LAB_PREFIX and LAB_STATE_DIR name the lab; run through CTest");
-        return std::nullopt;
-    }
-    QFile file(stateDir + QLatin1Char('/') + prefix + QStringLiteral(".env"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("no lab state in ") + file.fileName();
-        return std::nullopt;
-    }
-    const QString state = QString::fromUtf8(file.readAll());
-    LabLayout layout{prefix, ArrayValue(state, QStringLiteral("LAB_UNIT_NS")),
-                     ArrayValue(state, QStringLiteral("LAB_UNIT_IP"))};
-    if (layout.unitAddresses.isEmpty() ||
-        layout.unitNamespaces.size() != layout.unitAddresses.size()) {
-        why = QStringLiteral("unreadable lab state in ") + file.fileName();
-        return std::nullopt;
-    }
-    return layout;
-}
 
 LabUnit::LabUnit(const QString& netns, const QStringList& args, const QString& passwordFile,
                  const std::optional<QByteArray>& nameBytes, Priority priority)

@@ -9,17 +9,6 @@
 
 namespace vel::test {
 
-// The private LAN a discovery test runs in, as scripts/netns-lab recorded it in
-// $LAB_STATE_DIR/$LAB_PREFIX.env.
-struct LabLayout {
-    QString prefix;
-    QStringList unitNamespaces; // one entry per unit address (the same one with --one-ns)
-    QStringList unitAddresses;
-};
-
-// The layout, or nullopt with the reason in why.
-[[nodiscard]] std::optional<LabLayout> ReadLabLayout(QString& why);
-
 // A simulated unit (velsim) running in one lab namespace; killed when destroyed.
 class LabUnit {
 public:
