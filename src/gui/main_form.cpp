@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include <QAbstractSpinBox>
 #include <QAction>
