@@ -26,7 +26,8 @@ constexpr int kStopPauseMs = 100;
 // How often the end of a stopped listener is looked for; each look takes microseconds.
 constexpr int kEndPollMs = 5;
 
-enum Column : int { kIpColumn, kMacColumn, kTypeColumn, kVersionColumn, kNameColumn };
+// The row's caption, the unit's IP address.
+constexpr int kIpColumn = 0;
 constexpr std::array<int, 5> kColumnWidths = {100, 120, 120, 70, 140};
 
 // Fixed border; system menu (with its close box) and minimise only.
@@ -98,6 +99,7 @@ void TDiscoverForm::DiscoButtonClick()
         return;
     }
     m_ui->DevicesListView->clear();
+    m_listedPairs.clear();
     if (!m_discoveryThread) {
         m_discoveryThread = std::make_unique<TCEUDPThrd>(
             [this](const TCEVELDevice& device) { m_handover.Deliver(device); });
@@ -124,6 +126,7 @@ void TDiscoverForm::AddDevice(const TCEVELDevice& device)
     if (IsDeviceListed(mac, ip)) {
         return;
     }
+    m_listedPairs.insert({ip, mac});
     new QTreeWidgetItem(m_ui->DevicesListView, {ip, mac, QString::fromStdString(device.TypeName),
                                                 QString::fromStdString(device.Version),
                                                 DeviceNameText(device.DeviceName)});
@@ -131,14 +134,7 @@ void TDiscoverForm::AddDevice(const TCEVELDevice& device)
 
 bool TDiscoverForm::IsDeviceListed(const QString& mac, const QString& ip) const
 {
-    const QTreeWidget& list = *m_ui->DevicesListView;
-    for (int row = 0; row < list.topLevelItemCount(); ++row) {
-        const QTreeWidgetItem& item = *list.topLevelItem(row);
-        if (item.text(kIpColumn) == ip && item.text(kMacColumn) == mac) {
-            return true;
-        }
-    }
-    return false;
+    return m_listedPairs.contains({ip, mac});
 }
 
 void TDiscoverForm::Timer1Timer()

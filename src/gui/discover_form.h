@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 #include "core/discovery_answer.h"
 #include "gui/device_handover.h"
@@ -62,6 +64,9 @@ private:
     QTimer* m_endPoll;
     DeviceHandover m_handover;
     std::unique_ptr<TCEUDPThrd> m_discoveryThread;
+    // The IP and MAC texts of every row, so that a check for a listed unit need not read each
+    // row: with a thousand units answering, that kept the window from painting.
+    QSet<std::pair<QString, QString>> m_listedPairs;
     // From Timer1's event to the listener's end; a press of "Обновить" meanwhile waits.
     bool m_ending = false;
     bool m_searchAfterEnd = false;

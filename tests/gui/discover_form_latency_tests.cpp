@@ -26,6 +26,18 @@ namespace {
 
 // The window must stay fluid at 60 frames a second while a crowded LAN answers.
 constexpr qint64 kFrameMs = 16;
+// Under AddressSanitizer every allocation of the painting is slow, which says nothing about the
+// window: there only the listing is checked.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VEL_ADDRESS_SANITIZER)
+constexpr bool kFrameBudgetApplies = false;
+#else
+constexpr bool kFrameBudgetApplies = true;
+#endif
 constexpr int kSearches = 3;
 
 class NoPasswordStore : public vel::credentials::PasswordStore {
@@ -153,7 +165,7 @@ void DiscoverFormLatencyTests::crowdedSearchKeepsWindowResponsive()
               probe.LongestGapMs(), probe.MostCpuInGapMs());
         QCOMPARE(list->topLevelItemCount(), unitCount);
         // Each search after the first also empties a full list.
-        QVERIFY2(probe.MostCpuInGapMs() < kFrameMs,
+        QVERIFY2(!kFrameBudgetApplies || probe.MostCpuInGapMs() < kFrameMs,
                  qPrintable(QStringLiteral("busy %1 ms").arg(probe.MostCpuInGapMs())));
     }
 }
