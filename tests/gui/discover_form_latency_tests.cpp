@@ -13,10 +13,10 @@
 #include <time.h>
 
 #include "discovery/lab_support.h"
-#include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
 #include "lab_unit.h"
+#include "main_form_fixture.h"
 #include "support/netns_guard.h"
 
 using vel::TMainForm;
@@ -39,18 +39,6 @@ constexpr bool kFrameBudgetApplies = false;
 constexpr bool kFrameBudgetApplies = true;
 #endif
 constexpr int kSearches = 3;
-
-class NoPasswordStore : public vel::credentials::PasswordStore {
-public:
-    vel::credentials::LoadResult Load() override
-    {
-        return {vel::credentials::StoreStatus::NotFound, {}};
-    }
-    vel::credentials::StoreStatus Save(const std::string&) override
-    {
-        return vel::credentials::StoreStatus::Ok;
-    }
-};
 
 // The processor time the calling thread has used, in milliseconds.
 double ThreadCpuMs()
@@ -138,9 +126,8 @@ void DiscoverFormLatencyTests::crowdedSearchKeepsWindowResponsive()
     QString why;
     QVERIFY2(units.WaitReady(60000, why), qPrintable(why));
 
-    NoPasswordStore store;
-    vel::credentials::DevicePasswordSetting password(store);
-    TMainForm main(password);
+    vel::test::MainFormFixture fixture(std::nullopt);
+    TMainForm& main = *fixture.form;
     TDiscoverForm discover(main);
     auto* list = discover.findChild<QTreeWidget*>(QStringLiteral("DevicesListView"));
     auto* timer = discover.findChild<QTimer*>(QStringLiteral("Timer1"));

@@ -9,30 +9,14 @@
 #include <system_error>
 
 #include "discovery/udp_listener.h"
-#include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
+#include "main_form_fixture.h"
 #include "support/netns_guard.h"
 
 using vel::TMainForm;
 using vel::discoverunit::TDiscoverForm;
-
-namespace {
-
-class NoPasswordStore : public vel::credentials::PasswordStore {
-public:
-    vel::credentials::LoadResult Load() override
-    {
-        return {vel::credentials::StoreStatus::NotFound, {}};
-    }
-    vel::credentials::StoreStatus Save(const std::string&) override
-    {
-        return vel::credentials::StoreStatus::Ok;
-    }
-};
-
-} // namespace
 
 // Runs where no request can leave: no address but loopback's and no route.
 class DiscoverFormSendFailureTests : public QObject {
@@ -52,14 +36,13 @@ void DiscoverFormSendFailureTests::initTestCase()
 
 void DiscoverFormSendFailureTests::failedSendShowsErrorAndKeepsListener()
 {
-    NoPasswordStore store;
-    vel::credentials::DevicePasswordSetting password(store);
-    TMainForm main(password);
+    vel::test::MainFormFixture fixture(std::nullopt);
+    TMainForm& main = *fixture.form;
     TDiscoverForm discover(main);
     main.SetDiscoverForm(&discover);
     auto* timer = discover.findChild<QTimer*>(QStringLiteral("Timer1"));
     auto* refresh = discover.findChild<QPushButton*>(QStringLiteral("DiscoButton"));
-    vel::MessageBoxRecorder boxes;
+    const vel::MessageBoxRecorder& boxes = fixture.messages;
 
     const QString expected =
         QStringLiteral("Ошибка при отправке запроса поиска: %1 %2")

@@ -20,11 +20,11 @@
 #include "core/discovery_answer.h"
 #include "discovery/lab_support.h"
 #include "discovery/udp_listener.h"
-#include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
 #include "lab_unit.h"
+#include "main_form_fixture.h"
 #include "support/netns_guard.h"
 
 using vel::TMainForm;
@@ -37,21 +37,8 @@ namespace {
 constexpr int kReadyMs = 10000;
 // A search lasts 2000 ms; its end also waits 100 ms and for the listener to stop.
 constexpr int kSearchEndMs = 5000;
-const QString kPassword = QStringLiteral("Pa55word");
 const QString kMacA = QStringLiteral("00:1A:2B:00:00:0A");
 const QString kMacB = QStringLiteral("00:1A:2B:00:00:0B");
-
-class MemoryPasswordStore : public vel::credentials::PasswordStore {
-public:
-    vel::credentials::LoadResult Load() override
-    {
-        return {vel::credentials::StoreStatus::Ok, kPassword.toStdString()};
-    }
-    vel::credentials::StoreStatus Save(const std::string&) override
-    {
-        return vel::credentials::StoreStatus::Ok;
-    }
-};
 
 // Counts the discovery datagrams on port 30718 beside the window's listener: requests and
 // answers arrive by broadcast, so every socket on the port sees them.
@@ -139,9 +126,8 @@ private:
     QString m_sharedIp;
     QTemporaryDir m_dir;
     QString m_passwordFile;
-    MemoryPasswordStore m_store;
-    std::unique_ptr<vel::credentials::DevicePasswordSetting> m_password;
-    std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<vel::test::MainFormFixture> m_fixture;
+    TMainForm* m_main = nullptr;
     std::unique_ptr<TDiscoverForm> m_discover;
     std::vector<std::unique_ptr<LabUnit>> m_units;
 };
@@ -161,13 +147,13 @@ void DiscoverFormTests::initTestCase()
     m_passwordFile = m_dir.filePath(QStringLiteral("password"));
     QFile file(m_passwordFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kPassword.toUtf8() + '\n');
+    file.write(QByteArray(vel::test::kUnitPassword) + '\n');
 }
 
 void DiscoverFormTests::init()
 {
-    m_password = std::make_unique<vel::credentials::DevicePasswordSetting>(m_store);
-    m_main = std::make_unique<TMainForm>(*m_password);
+    m_fixture = std::make_unique<vel::test::MainFormFixture>();
+    m_main = m_fixture->form.get();
     m_discover = std::make_unique<TDiscoverForm>(*m_main);
     m_main->SetDiscoverForm(m_discover.get());
     m_main->show();
@@ -177,8 +163,8 @@ void DiscoverFormTests::cleanup()
 {
     m_units.clear();
     m_discover.reset();
-    m_main.reset();
-    m_password.reset();
+    m_main = nullptr;
+    m_fixture.reset();
 }
 
 LabUnit& DiscoverFormTests::StartUnit(int unit, const QStringList& args,
@@ -545,7 +531,7 @@ void DiscoverFormTests::listenerBindFailureEndsQuietly()
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress::AnyIPv4, vel::discoverunit::kDiscoveryPort,
                         QUdpSocket::DontShareAddress));
-    vel::MessageBoxRecorder boxes;
+    const vel::MessageBoxRecorder& boxes = m_fixture->messages;
 
     m_discover->ShowAndSearch();
     QVERIFY(m_discover->DiscoveryThread() != nullptr);
