@@ -10,7 +10,7 @@ namespace {
 
 // How long one pass of the event loop may go on taking the records of a burst, and the
 // pause after which a burst counts as over.
-constexpr qint64 kServeBudgetMs = 5;
+constexpr qint64 kServeBudgetMs = 3;
 constexpr std::chrono::microseconds kBurstGap{500};
 
 } // namespace
