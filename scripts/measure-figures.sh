@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The release figures, measured side by side in one run (release build, offscreen platform):
+#   start-up   process start to main window shown, velconfig beside a bare Qt Widgets window
+#   memory     resident memory after a connect, beside the bare window
+#   busy       longest time the GUI thread is busy during a connect and a 1000-unit search
+# The connect talks to a simulated unit on 127.0.0.x; the search runs only inside a private
+# lab network (needs root) and is skipped otherwise.
+#   scripts/measure-figures.sh [RUNS]   (default 40 start-up runs per program)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-40}
+bin=$root/build-release/bin
+export QT_QPA_PLATFORM=offscreen
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target velconfig_startup minimal_qt_startup minimal_qt_app \
+    gui_probe velsim >/dev/null
+
+work=$(mktemp -d)
+sim=
+cleanup() {
+    [[ -n $sim ]] && kill "$sim" 2>/dev/null || true
+    LAB_PREFIX=vfig LAB_STATE_DIR=$work "$root/scripts/netns-lab" down >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" # the window writes its side file into the working directory
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+elapsed_ms() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N); echo $(((t1 - t0) / 1000)) | awk '{ print $1 / 1000 }'; }
+
+# Start-up, interleaved so that both programs meet the same machine load.
+: >velconfig.ms
+: >minimal.ms
+for ((i = 0; i < runs; i++)); do
+    elapsed_ms "$bin/velconfig_startup" >>velconfig.ms
+    elapsed_ms "$bin/minimal_qt_startup" >>minimal.ms
+done
+v=$(median <velconfig.ms)
+m=$(median <minimal.ms)
+echo "start-up  velconfig ${v} ms, bare Qt window ${m} ms, ratio $(awk "BEGIN { printf \"%.2f\", $v / $m }") (goal <= 1.2; median of $runs)"
+
+# Memory and the connect's busy time against a simulated terminal unit.
+printf 'figures1\n' >password
+"$bin/velsim" --address 127.0.0.231 --kind terminal --password-file password --timeout 120 \
+    >velsim.log 2>&1 &
+sim=$!
+for _ in $(seq 100); do grep -q ready velsim.log && break; sleep 0.1; done
+probe=$("$bin/gui_probe" connect 127.0.0.231 password)
+bare=$("$bin/minimal_qt_app" --rss)
+rss=$(awk '/rss_kib/ { print $2 }' <<<"$probe")
+bare_rss=$(awk '/rss_kib/ { print $2 }' <<<"$bare")
+echo "memory    velconfig after a connect ${rss} KiB, bare Qt window ${bare_rss} KiB, ratio $(awk "BEGIN { printf \"%.2f\", $rss / $bare_rss }") (goal <= 1.3)"
+echo "busy      connect: longest GUI event $(awk '/connect_busy_ms/ { print $2 }' <<<"$probe") ms (goal < 16)"
+
+# The search of 1000 units, inside a private lab network only.
+if ((EUID == 0)); then
+    lab() { LAB_PREFIX=vfig LAB_STATE_DIR=$work "$root/scripts/netns-lab" "$@"; }
+    lab up 1000 --one-ns >/dev/null
+    ip netns exec vfig-u "$bin/velsim" --all-addresses --password-file password \
+        --discovery ucast --timeout 120 >units.log 2>&1 &
+    for _ in $(seq 300); do grep -q ready units.log && break; sleep 0.1; done
+    search=$(ip netns exec vfig-a "$bin/gui_probe" search)
+    echo "busy      search of 1000 units: longest GUI event $(awk '/search_busy_ms/ { print $2 }' <<<"$search") ms (goal < 16), $(awk '/units_listed/ { print $2 }' <<<"$search") listed"
+else
+    echo "busy      search of 1000 units: skipped (needs root for the private lab network)"
+fi
