@@ -42,5 +42,5 @@ namespace ToolsUnit {
 // The same for a text, which may also hold "," and ".".
 [[nodiscard]] std::string DetectTextAlphabet(std::string_view text);
 
-}  // namespace ToolsUnit
-}  // namespace vel
+} // namespace ToolsUnit
+} // namespace vel

@@ -9,10 +9,10 @@ namespace vel {
 // Stream type index of a stream URL, in the order of the window's stream type list
 // for the forms the unit uses.
 enum StreamUrlType : int {
-    kStreamBrtpHost = 0,      // brtp://host:port
-    kStreamRtpAny = 1,        // rtp://0.0.0.0:port
-    kStreamRtpMulticast = 2,  // rtp://multicast:port
-    kStreamHttp = 3,          // http..., the whole text
+    kStreamBrtpHost = 0,     // brtp://host:port
+    kStreamRtpAny = 1,       // rtp://0.0.0.0:port
+    kStreamRtpMulticast = 2, // rtp://multicast:port
+    kStreamHttp = 3,         // http..., the whole text
     kStreamUnknown = 4,
 };
 
@@ -43,5 +43,5 @@ namespace ToolsUnit {
 // The first "a.b.c.d:port" inside a text.
 [[nodiscard]] std::optional<HostPort> SplitHostPort(std::string_view text);
 
-}  // namespace ToolsUnit
-}  // namespace vel
+} // namespace ToolsUnit
+} // namespace vel

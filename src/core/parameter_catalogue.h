@@ -24,7 +24,7 @@ inline constexpr AddressGroup kGateway = {"B4", "B5", "B6", "B7"};
 inline constexpr AddressGroup kDns = {"B64", "B65", "B66", "B67"};
 
 // Terminal unit.
-inline constexpr std::string_view kSonicIp = "B277b7";  // one bit; "0" speaks the address
+inline constexpr std::string_view kSonicIp = "B277b7"; // one bit; "0" speaks the address
 inline constexpr std::string_view kFirstStream = "S700";
 inline constexpr std::string_view kStream = "S800";
 inline constexpr std::string_view kThirdStream = "S900";
@@ -40,7 +40,7 @@ inline constexpr std::string_view kBitrate = "B505";
 // Broadcast slots of the central unit: mode (selection), address, port.
 struct BroadcastSlot {
     std::string_view mode;
-    std::string_view address;  // a dotted address text (slots 1 to 4)
+    std::string_view address; // a dotted address text (slots 1 to 4)
     std::string_view port;
 };
 inline constexpr BroadcastSlot kSlot1 = {"B527", "S944", "W511"};
@@ -78,37 +78,27 @@ struct ReadEntry {
 
 // The read-out's lines, in list order.
 inline constexpr std::array<ReadEntry, 63> kReadOrder = {{
-    {"VELTYPE", ReadBy::StatusPage},
-    {"B277b7", ReadBy::Input},
-    {"B0", ReadBy::Input},      {"B1", ReadBy::Input},      {"B2", ReadBy::Input},
-    {"B3", ReadBy::Input},      {"N8B0", ReadBy::Input},    {"N8B1", ReadBy::Input},
-    {"N8B2", ReadBy::Input},    {"N8B3", ReadBy::Input},    {"B4", ReadBy::Input},
-    {"B5", ReadBy::Input},      {"B6", ReadBy::Input},      {"B7", ReadBy::Input},
-    {"S700", ReadBy::Input},    {"S800", ReadBy::Input},    {"S900", ReadBy::Input},
-    {"B244", ReadBy::Input},
-    {"B486", ReadBy::Select},   {"B505", ReadBy::Select},   {"B527", ReadBy::Select},
-    {"S944", ReadBy::Input},    {"W511", ReadBy::Input},
-    {"B528", ReadBy::Select},
-    {"S1042", ReadBy::Input},   {"W513", ReadBy::Input},
-    {"B529", ReadBy::Select},
-    {"S1140", ReadBy::Input},   {"W515", ReadBy::Input},
-    {"B530", ReadBy::Select},
-    {"S1238", ReadBy::Input},   {"W517", ReadBy::Input},
-    {"B531", ReadBy::Select},
-    {"B469", ReadBy::Input},    {"B470", ReadBy::Input},    {"B471", ReadBy::Input},
-    {"B472", ReadBy::Input},    {"W519", ReadBy::Input},
-    {"B532", ReadBy::Select},
-    {"B473", ReadBy::Input},    {"B474", ReadBy::Input},    {"B475", ReadBy::Input},
-    {"B476", ReadBy::Input},    {"W521", ReadBy::Input},
-    {"B533", ReadBy::Select},
-    {"B477", ReadBy::Input},    {"B478", ReadBy::Input},    {"B479", ReadBy::Input},
-    {"B480", ReadBy::Input},    {"W523", ReadBy::Input},
-    {"B534", ReadBy::Select},
-    {"B481", ReadBy::Input},    {"B482", ReadBy::Input},    {"B483", ReadBy::Input},
-    {"B484", ReadBy::Input},    {"W525", ReadBy::Input},
-    {"B64", ReadBy::Input},     {"B65", ReadBy::Input},     {"B66", ReadBy::Input},
-    {"B67", ReadBy::Input},
-    {"S98", ReadBy::Input},     {"S444", ReadBy::Input},    {"S462", ReadBy::Input},
+    {"VELTYPE", ReadBy::StatusPage}, {"B277b7", ReadBy::Input}, {"B0", ReadBy::Input},
+    {"B1", ReadBy::Input},           {"B2", ReadBy::Input},     {"B3", ReadBy::Input},
+    {"N8B0", ReadBy::Input},         {"N8B1", ReadBy::Input},   {"N8B2", ReadBy::Input},
+    {"N8B3", ReadBy::Input},         {"B4", ReadBy::Input},     {"B5", ReadBy::Input},
+    {"B6", ReadBy::Input},           {"B7", ReadBy::Input},     {"S700", ReadBy::Input},
+    {"S800", ReadBy::Input},         {"S900", ReadBy::Input},   {"B244", ReadBy::Input},
+    {"B486", ReadBy::Select},        {"B505", ReadBy::Select},  {"B527", ReadBy::Select},
+    {"S944", ReadBy::Input},         {"W511", ReadBy::Input},   {"B528", ReadBy::Select},
+    {"S1042", ReadBy::Input},        {"W513", ReadBy::Input},   {"B529", ReadBy::Select},
+    {"S1140", ReadBy::Input},        {"W515", ReadBy::Input},   {"B530", ReadBy::Select},
+    {"S1238", ReadBy::Input},        {"W517", ReadBy::Input},   {"B531", ReadBy::Select},
+    {"B469", ReadBy::Input},         {"B470", ReadBy::Input},   {"B471", ReadBy::Input},
+    {"B472", ReadBy::Input},         {"W519", ReadBy::Input},   {"B532", ReadBy::Select},
+    {"B473", ReadBy::Input},         {"B474", ReadBy::Input},   {"B475", ReadBy::Input},
+    {"B476", ReadBy::Input},         {"W521", ReadBy::Input},   {"B533", ReadBy::Select},
+    {"B477", ReadBy::Input},         {"B478", ReadBy::Input},   {"B479", ReadBy::Input},
+    {"B480", ReadBy::Input},         {"W523", ReadBy::Input},   {"B534", ReadBy::Select},
+    {"B481", ReadBy::Input},         {"B482", ReadBy::Input},   {"B483", ReadBy::Input},
+    {"B484", ReadBy::Input},         {"W525", ReadBy::Input},   {"B64", ReadBy::Input},
+    {"B65", ReadBy::Input},          {"B66", ReadBy::Input},    {"B67", ReadBy::Input},
+    {"S98", ReadBy::Input},          {"S444", ReadBy::Input},   {"S462", ReadBy::Input},
 }};
 
 // Bit rates of the central unit: the window's list entries and the B505 values.
@@ -134,4 +124,4 @@ inline constexpr std::array<std::string_view, 4> kStreamTypes = {"Одноадр
 inline constexpr std::array<std::string_view, 3> kConnectionTypes = {
     "Запрос", "Одноадресный+Запрос", "Многоадресный+Запрос"};
 
-}  // namespace vel::catalogue
+} // namespace vel::catalogue

@@ -23,7 +23,8 @@ std::ptrdiff_t SettingsList::IndexOf(std::string_view name) const
 std::string SettingsList::Value(std::string_view name) const
 {
     const auto i = IndexOf(name);
-    return i < 0 ? std::string() : std::string(SplitLine(m_lines[static_cast<std::size_t>(i)]).value);
+    return i < 0 ? std::string()
+                 : std::string(SplitLine(m_lines[static_cast<std::size_t>(i)]).value);
 }
 
 bool SettingsList::Contains(std::string_view name) const
@@ -51,4 +52,4 @@ std::string SettingsList::Join(std::string_view lineEnd) const
     return text;
 }
 
-}  // namespace vel
+} // namespace vel

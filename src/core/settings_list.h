@@ -44,4 +44,4 @@ struct NameValue {
 };
 [[nodiscard]] NameValue SplitLine(std::string_view line);
 
-}  // namespace vel
+} // namespace vel

@@ -22,5 +22,5 @@ namespace ToolsUnit {
 // The kind recorded under VELTYPE in a settings list.
 [[nodiscard]] TVelType GetVelType(const SettingsList& settings);
 
-}  // namespace ToolsUnit
-}  // namespace vel
+} // namespace ToolsUnit
+} // namespace vel

@@ -26,4 +26,4 @@ struct ReadOutcome {
 ReadOutcome ReadVelSettings(std::string_view address, SettingsList& settings,
                             const std::string& devicePassword, const OperatorMessage& tell);
 
-}  // namespace vel::HTTPToolsUnit
+} // namespace vel::HTTPToolsUnit

@@ -22,4 +22,4 @@ int RunRead(const GlobalOptions& options, std::span<const std::string_view> args
 int RunApply(const GlobalOptions& options, std::span<const std::string_view> args);
 int RunDiscover(const GlobalOptions& options, std::span<const std::string_view> args);
 
-}  // namespace vel::velctl
+} // namespace vel::velctl

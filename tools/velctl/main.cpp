@@ -52,7 +52,7 @@ Commands:
       Exit 0 (also when none answered); 1 when the request could not be sent.
 )";
 
-}  // namespace
+} // namespace
 
 bool LoadPassword(const GlobalOptions& options, std::string& password)
 {
@@ -80,7 +80,7 @@ bool LoadPassword(const GlobalOptions& options, std::string& password)
     return false;
 }
 
-}  // namespace vel::velctl
+} // namespace vel::velctl
 
 int main(int argc, char** argv)
 {
