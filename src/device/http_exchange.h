@@ -12,8 +12,8 @@ namespace vel::HTTPToolsUnit {
 
 struct PageResult {
     int code = kDeviceOtherFailure;
-    std::string text;  // the body on success, byte for byte; empty otherwise
-    int port = 0;      // the port that answered, or 0 after a failure
+    std::string text; // the body on success, byte for byte; empty otherwise
+    int port = 0;     // the port that answered, or 0 after a failure
 };
 
 // Port 0 tries the service port and, only when no connection could be made there, port 80.
@@ -44,4 +44,4 @@ struct PostResult {
                                      const SettingsList& settings,
                                      const std::string& devicePassword);
 
-}  // namespace vel::HTTPToolsUnit
+} // namespace vel::HTTPToolsUnit
