@@ -4,6 +4,8 @@
 #include <memory>
 #include <strings.h>
 
+#include "curl_library.h"
+
 namespace vel::HTTPToolsUnit {
 namespace {
 
@@ -13,21 +15,15 @@ constexpr std::size_t kMaxAnswerBytes = 8 * 1024 * 1024;
 // Longest single wait inside a transfer; libcurl's own timers shorten it.
 constexpr int kMaxWaitMs = 1000;
 
-bool CurlReady()
-{
-    // Once per process and never cleaned up: a worker may still be running at exit.
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
-
 struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlLibrary* curl = nullptr;
+    void operator()(curl_slist* list) const { curl->slistFreeAll(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
 bool AppendHeader(HeaderList& list, const std::string& line)
 {
-    curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+    curl_slist* longer = list.get_deleter().curl->slistAppend(list.get(), line.c_str());
     if (longer == nullptr)
         return false;
     static_cast<void>(list.release());
@@ -42,40 +38,42 @@ bool SameName(std::string_view a, std::string_view b)
 
 } // namespace
 
-HttpClient::HttpClient()
+HttpClient::HttpClient() : HttpClient(Curl()) {}
+
+HttpClient::HttpClient(const CurlLibrary* curl) : m_curl(curl)
 {
-    if (!CurlReady())
+    if (m_curl == nullptr)
         return;
-    m_easy = curl_easy_init();
-    m_multi = curl_multi_init();
+    m_easy = m_curl->easyInit();
+    m_multi = m_curl->multiInit();
     if (m_easy == nullptr || m_multi == nullptr)
         return;
-    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &HttpClient::OnConnected);
-    curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
+    m_curl->easySetopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    m_curl->easySetopt(m_easy, CURLOPT_PROTOCOLS_STR, "http");
+    m_curl->easySetopt(m_easy, CURLOPT_PROXY, "");
+    m_curl->easySetopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    m_curl->easySetopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    m_curl->easySetopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    m_curl->easySetopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
+    m_curl->easySetopt(m_easy, CURLOPT_HEADERDATA, this);
+    m_curl->easySetopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
+    m_curl->easySetopt(m_easy, CURLOPT_WRITEDATA, this);
+    m_curl->easySetopt(m_easy, CURLOPT_PREREQFUNCTION, &HttpClient::OnConnected);
+    m_curl->easySetopt(m_easy, CURLOPT_PREREQDATA, this);
 }
 
 HttpClient::~HttpClient()
 {
     if (m_easy != nullptr)
-        curl_easy_cleanup(m_easy);
+        m_curl->easyCleanup(m_easy);
     if (m_multi != nullptr)
-        curl_multi_cleanup(m_multi);
+        m_curl->multiCleanup(m_multi);
 }
 
 void HttpClient::SetTotalTimeout(std::chrono::milliseconds timeout)
 {
     if (m_easy != nullptr)
-        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+        m_curl->easySetopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
 }
 
 void HttpClient::SetHeader(std::string_view name, std::string_view value)
@@ -98,8 +96,8 @@ Answer HttpClient::Get(const std::string& url)
 {
     if (m_easy == nullptr || m_multi == nullptr)
         return {};
-    curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+    m_curl->easySetopt(m_easy, CURLOPT_URL, url.c_str());
+    m_curl->easySetopt(m_easy, CURLOPT_HTTPGET, 1L);
     Answer answer = Perform(true);
     // Only a whole 401 answer leads to a repeat; a broken one is final.
     if (answer.end == TransferEnd::Answered && answer.status == 401 && PasswordHandle())
@@ -116,21 +114,21 @@ Answer HttpClient::Post(const std::string& url, const std::string& body,
     // An empty value removes libcurl's own header: the body goes out at once, without
     // waiting for a "100 Continue".
     SetHeader("Expect", "");
-    curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, body.c_str());
+    m_curl->easySetopt(m_easy, CURLOPT_URL, url.c_str());
+    m_curl->easySetopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    m_curl->easySetopt(m_easy, CURLOPT_POSTFIELDS, body.c_str());
     return Perform(false);
 }
 
 Answer HttpClient::Perform(bool keepBody)
 {
     Answer answer;
-    HeaderList headers;
+    HeaderList headers(nullptr, SlistFree{m_curl});
     for (const auto& [name, value] : m_headers) {
         if (!AppendHeader(headers, name + ":" + (value.empty() ? "" : " " + value)))
             return answer;
     }
-    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, headers.get());
+    m_curl->easySetopt(m_easy, CURLOPT_HTTPHEADER, headers.get());
 
     m_answer = &answer;
     m_keepBody = keepBody;
@@ -138,10 +136,10 @@ Answer HttpClient::Perform(bool keepBody)
     m_headerEnded = false;
     const TransferResult transfer = RunTransfer();
     m_answer = nullptr;
-    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, nullptr);
+    m_curl->easySetopt(m_easy, CURLOPT_HTTPHEADER, nullptr);
 
     long status = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    m_curl->easyGetinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     answer.status = static_cast<int>(status);
     if (answer.status != 0)
         m_lastStatus = answer.status;
@@ -164,19 +162,19 @@ HttpClient::TransferResult HttpClient::RunTransfer()
     // The multi interface drives the one handle so that the wait can end at the idle
     // deadline: the blocking easy call only looks at its clock once a second.
     TransferResult result;
-    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+    if (m_curl->multiAddHandle(m_multi, m_easy) != CURLM_OK) {
         result.code = CURLE_FAILED_INIT;
         return result;
     }
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+        if (m_curl->multiPerform(m_multi, &running) != CURLM_OK) {
             result.code = CURLE_FAILED_INIT;
             break;
         }
         if (running == 0) {
             int left = 0;
-            const CURLMsg* message = curl_multi_info_read(m_multi, &left);
+            const CURLMsg* message = m_curl->multiInfoRead(m_multi, &left);
             result.code = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
                                                                              : CURLE_FAILED_INIT;
             break;
@@ -192,12 +190,12 @@ HttpClient::TransferResult HttpClient::RunTransfer()
                 std::chrono::ceil<std::chrono::milliseconds>(*m_idleTimeout - idle).count();
             waitMs = static_cast<int>(std::min<long long>(left, kMaxWaitMs));
         }
-        if (curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+        if (m_curl->multiPoll(m_multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
             result.code = CURLE_FAILED_INIT;
             break;
         }
     }
-    curl_multi_remove_handle(m_multi, m_easy);
+    m_curl->multiRemoveHandle(m_multi, m_easy);
     return result;
 }
 

@@ -25,12 +25,17 @@ struct Answer {
     std::string body; // byte for byte, as far as it arrived
 };
 
+struct CurlLibrary;
+
 // A blocking HTTP/1.1 client on one libcurl handle, for one unit address. A connection it
 // opens is kept for its next request. It follows no redirects, uses no proxy and sends no
 // credentials of its own: authentication is a header the caller sets.
 class HttpClient {
 public:
+    // On the system's libcurl, loaded at the first client made.
     HttpClient();
+    // On the given functions; without any, every request ends as TransferEnd::Failed.
+    explicit HttpClient(const CurlLibrary* curl);
     virtual ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -71,6 +76,7 @@ private:
     static int OnConnected(void* self, char* remoteIp, char* localIp, int remotePort,
                            int localPort);
 
+    const CurlLibrary* m_curl = nullptr;
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
     std::vector<std::pair<std::string, std::string>> m_headers;

@@ -1,0 +1,99 @@
+#include "curl_library.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace vel::HTTPToolsUnit {
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* kSystemCurl = "libcurl.dll";
+#elif defined(__APPLE__)
+constexpr const char* kSystemCurl = "libcurl.4.dylib";
+#else
+constexpr const char* kSystemCurl = "libcurl.so.4"; // the ABI version, not the -dev symlink
+#endif
+
+#ifdef _WIN32
+using Module = HMODULE;
+
+Module Open(const char* fileName)
+{
+    return LoadLibraryA(fileName);
+}
+void Close(Module module)
+{
+    FreeLibrary(module);
+}
+
+template <typename Function> bool Resolve(Module module, const char* name, Function& slot)
+{
+    const FARPROC symbol = GetProcAddress(module, name);
+    slot = reinterpret_cast<Function>(symbol);
+    return symbol != nullptr;
+}
+#else
+using Module = void*;
+
+// Bound at once so that a broken installation fails here, not in the middle of a request.
+Module Open(const char* fileName)
+{
+    return dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+}
+void Close(Module module)
+{
+    dlclose(module);
+}
+
+template <typename Function> bool Resolve(Module module, const char* name, Function& slot)
+{
+    void* const symbol = dlsym(module, name);
+    slot = reinterpret_cast<Function>(symbol);
+    return symbol != nullptr;
+}
+#endif
+
+} // namespace
+
+std::optional<CurlLibrary> LoadCurlLibrary(const char* fileName)
+{
+    const Module module = Open(fileName);
+    if (module == nullptr)
+        return std::nullopt;
+    CurlLibrary curl;
+    const bool complete = Resolve(module, "curl_global_init", curl.globalInit) &&
+                          Resolve(module, "curl_slist_append", curl.slistAppend) &&
+                          Resolve(module, "curl_slist_free_all", curl.slistFreeAll) &&
+                          Resolve(module, "curl_easy_init", curl.easyInit) &&
+                          Resolve(module, "curl_easy_setopt", curl.easySetopt) &&
+                          Resolve(module, "curl_easy_getinfo", curl.easyGetinfo) &&
+                          Resolve(module, "curl_easy_cleanup", curl.easyCleanup) &&
+                          Resolve(module, "curl_multi_init", curl.multiInit) &&
+                          Resolve(module, "curl_multi_add_handle", curl.multiAddHandle) &&
+                          Resolve(module, "curl_multi_remove_handle", curl.multiRemoveHandle) &&
+                          Resolve(module, "curl_multi_perform", curl.multiPerform) &&
+                          Resolve(module, "curl_multi_info_read", curl.multiInfoRead) &&
+                          Resolve(module, "curl_multi_poll", curl.multiPoll) &&
+                          Resolve(module, "curl_multi_cleanup", curl.multiCleanup);
+    if (!complete) {
+        Close(module);
+        return std::nullopt;
+    }
+    return curl;
+}
+
+const CurlLibrary* Curl()
+{
+    static const std::optional<CurlLibrary> curl = [] {
+        std::optional<CurlLibrary> loaded = LoadCurlLibrary(kSystemCurl);
+        if (loaded && loaded->globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            loaded.reset();
+        return loaded;
+    }();
+    return curl ? &*curl : nullptr;
+}
+
+} // namespace vel::HTTPToolsUnit
