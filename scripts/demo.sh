@@ -20,7 +20,7 @@ mode=window
 if [[ ${VEL_DEMO_INSIDE:-} != 1 ]]; then
     ./scripts/install-deps.sh
     cmake --preset release >/dev/null
-    cmake --build --preset release
+    cmake --build --preset release --target velconfig velctl velsim
     if ((EUID != 0)); then
         echo "demo: no root; building the private network inside a user namespace"
         exec unshare --user --map-root-user --mount --net -- \
