@@ -98,6 +98,7 @@ int Connect(BusyMeter& application, vel::Configurator& configurator, const char*
     vel::TMainForm& form = configurator.MainForm();
     form.IPAddressEdit()->setText(QString::fromLatin1(address));
     Settle(300);
+    std::cout << "rss_before_connect_kib " << vel::bench::ResidentMemoryKiB() << "\n";
     application.Arm();
     form.ConDisconButton()->click();
     if (!WaitFor([&] { return form.IsConnected(); }, 15000)) {
