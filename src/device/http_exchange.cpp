@@ -1,13 +1,20 @@
 #include "http_exchange.h"
 
+#include <chrono>
 #include <exception>
 
 #include "core/address_rules.h"
+#include "core/form_body.h"
 #include "core/parameter_catalogue.h"
+#include "http_client.h"
 #include "my_http_client.h"
 
 namespace vel::HTTPToolsUnit {
 namespace {
+
+// The write waits long for the unit's answer, but never for ever.
+constexpr std::chrono::seconds kWriteTimeout(30);
+constexpr std::string_view kFormContentType = "application/x-www-form-urlencoded";
 
 // The address goes into the URL without leading zeros: libcurl reads "010" as octal.
 std::string Url(std::string_view address, int port, std::string_view page)
@@ -72,6 +79,41 @@ PageResult GetPage(std::string_view address, std::string_view page, int port,
     if (result.code == kDeviceNoConnection)
         result = GetPageOnPort(address, catalogue::kFallbackPort, page, devicePassword);
     return result;
+}
+
+PostResult PostSettingsOnPortWithStatus(std::string_view address, int port,
+                                        const SettingsList& settings,
+                                        const std::string& devicePassword)
+{
+    if (!ToolsUnit::IsValidIpAddress(address))
+        return {};
+    try {
+        HttpClient client;
+        client.SetTotalTimeout(kWriteTimeout);
+        client.SetHeader(kAuthorizationHeader, BasicAuthorization(devicePassword));
+        const Answer answer = client.Post(Url(address, port, catalogue::kSetupPage),
+                                          BuildFormBody(settings), kFormContentType);
+        // Whatever the unit answers, it took the post.
+        const int code = answer.end == TransferEnd::Answered
+                             ? kDeviceOk
+                             : FailureCode(answer, client.LastStatus());
+        return {code, client.LastStatus()};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+PostResult PostSettingsWithStatus(std::string_view address, const SettingsList& settings,
+                                  const std::string& devicePassword)
+{
+    if (!ToolsUnit::IsValidIpAddress(address))
+        return {};
+    const PostResult result =
+        PostSettingsOnPortWithStatus(address, catalogue::kServicePort, settings, devicePassword);
+    if (result.code != kDeviceNoConnection)
+        return result;
+    return PostSettingsOnPortWithStatus(address, catalogue::kFallbackPort, settings,
+                                        devicePassword);
 }
 
 int PostSettingsOnPort(std::string_view address, int port, const SettingsList& settings,

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "discovery/discovery_exchange.h"
 #include "discovery_responder.h"
 #include "http_service.h"
 #include "network_interfaces.h"
@@ -26,6 +27,14 @@
 
 namespace vel::velsim {
 namespace {
+
+// Every address of the lab namespace: the workstation's own list without its leading wildcard.
+std::vector<std::string> LabAddresses()
+{
+    std::vector<std::string> addresses = discoverunit::GetLocalIPAddresses();
+    addresses.erase(addresses.begin());
+    return addresses;
+}
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 64;
@@ -137,7 +146,7 @@ int Run(const Options& options)
         }
     }
     const std::vector<std::string> addresses =
-        options.allAddresses ? NonLoopbackIPv4Addresses() : options.addresses;
+        options.allAddresses ? LabAddresses() : options.addresses;
     if (addresses.empty()) {
         std::cerr << "velsim: this network namespace has no IPv4 address outside 127.0.0.0/8\n";
         return kExitFailure;

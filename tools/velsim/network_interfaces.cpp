@@ -1,9 +1,6 @@
 #include "network_interfaces.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <net/if.h>
-#include <netinet/in.h>
 
 namespace vel::velsim {
 
@@ -17,26 +14,6 @@ std::optional<std::vector<std::string>> InterfaceNames()
         names.emplace_back(entry->if_name);
     if_freenameindex(list);
     return names;
-}
-
-std::vector<std::string> NonLoopbackIPv4Addresses()
-{
-    std::vector<std::string> addresses;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return addresses;
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
-        if ((ntohl(address.s_addr) >> 24) == 127)
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &address, text, sizeof text);
-        addresses.emplace_back(text);
-    }
-    freeifaddrs(list);
-    return addresses;
 }
 
 std::string NotALabReason(const std::optional<std::vector<std::string>>& names)
