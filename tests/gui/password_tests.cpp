@@ -531,9 +531,10 @@ void PasswordTests::velctlWithoutPasswordFileNamesUnavailableStore()
         tool.start(velctl, {QStringLiteral("read"), QStringLiteral("127.0.0.1")});
         QVERIFY(tool.waitForFinished(20000));
         QVERIFY(elapsed.elapsed() < 10000);
-        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        const QByteArray errors = tool.readAllStandardError();
+        QVERIFY2(tool.exitStatus() == QProcess::NormalExit, errors.constData());
         QCOMPARE(tool.exitCode(), 64);
-        QCOMPARE(tool.readAllStandardError(),
+        QCOMPARE(errors,
                  QByteArray("velctl: the credential store is not available; give --password-file "
                             "FILE\n"));
         QVERIFY(tool.readAllStandardOutput().isEmpty());
