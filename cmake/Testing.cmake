@@ -1,18 +1,17 @@
-# vel_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...]): a GoogleTest executable registered with CTest.
+# vel_add_gtest(NAME SOURCES ... LIBS ... [LABEL label]): a GoogleTest executable registered with
+# CTest, every test case under one label ("threads" marks the suites run under ThreadSanitizer).
 function(vel_add_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE VEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     include(GoogleTest)
-    if(NOT ARG_LABELS)
-        set(ARG_LABELS unlabelled)
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL unlabelled)
     endif()
-    # A list value has to reach the generated test file as one argument.
-    string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS "${labels}" TIMEOUT 120)
+                         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
 endfunction()
 
 # vel_add_qtest(NAME SOURCES ... LIBS ... [LAUNCHER CMD ...]): a QtTest executable run on the
