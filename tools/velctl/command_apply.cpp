@@ -11,7 +11,6 @@
 #include "core/settings_fill.h"
 #include "core/vel_type.h"
 #include "device/http_exchange.h"
-#include "device/read_out.h"
 #include "field_edit.h"
 
 namespace vel::velctl {
@@ -91,20 +90,10 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
     ApplyRequest request;
     if (!ParseArguments(args, request))
         return kExitUsage;
-    if (!ToolsUnit::IsValidIpAddress(request.address)) {
-        std::cerr << kMessageBadAddress << "\n";
-        return kExitUsage;
-    }
-    std::string password;
-    if (!LoadPassword(options, password))
-        return kExitUsage;
-
     SettingsList readList;
-    const HTTPToolsUnit::ReadOutcome outcome = HTTPToolsUnit::ReadVelSettings(
-        request.address, readList, password,
-        [](std::string_view message) { std::cerr << message << "\n"; });
-    if (!outcome.ok)
-        return outcome.failure;
+    std::string password;
+    if (const int failure = ReadUnit(options, request.address, readList, password); failure != 0)
+        return failure;
 
     const TVelType kind = ToolsUnit::GetVelType(readList);
     MainUnit::WindowFields fields;

@@ -10,29 +10,33 @@
 
 namespace vel::velctl {
 
+int ReadUnit(const GlobalOptions& options, std::string_view address, SettingsList& settings,
+             std::string& password)
+{
+    // Checked before the password is looked up: a bad address needs nothing else.
+    if (!ToolsUnit::IsValidIpAddress(address)) {
+        std::cerr << kMessageBadAddress << "\n";
+        return kExitUsage;
+    }
+    if (!LoadPassword(options, password))
+        return kExitUsage;
+    const HTTPToolsUnit::ReadOutcome outcome =
+        HTTPToolsUnit::ReadVelSettings(address, settings, password, [](std::string_view message) {
+            std::cerr << message << "\n";
+        });
+    return outcome.ok ? 0 : outcome.failure;
+}
+
 int RunRead(const GlobalOptions& options, std::span<const std::string_view> args)
 {
     if (args.size() != 1) {
         std::cerr << "Usage: velctl [--password-file FILE] read ADDRESS\n";
         return kExitUsage;
     }
-    const std::string_view address = args[0];
-    // Checked before the password is looked up: a bad address needs nothing else.
-    if (!ToolsUnit::IsValidIpAddress(address)) {
-        std::cerr << kMessageBadAddress << "\n";
-        return kExitUsage;
-    }
-    std::string password;
-    if (!LoadPassword(options, password))
-        return kExitUsage;
-
     SettingsList settings;
-    const HTTPToolsUnit::ReadOutcome outcome =
-        HTTPToolsUnit::ReadVelSettings(address, settings, password, [](std::string_view message) {
-            std::cerr << message << "\n";
-        });
-    if (!outcome.ok)
-        return outcome.failure;
+    std::string password;
+    if (const int failure = ReadUnit(options, args[0], settings, password); failure != 0)
+        return failure;
     // The values go out as the unit sent them: raw bytes, no conversion.
     const std::string text = settings.Join("\n");
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));

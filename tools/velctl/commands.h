@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/settings_list.h"
+
 namespace vel::velctl {
 
 // Exit codes shared by the commands.
@@ -16,6 +18,12 @@ struct GlobalOptions {
 
 // Reads the device password as the options say; on failure prints why and gives false.
 bool LoadPassword(const GlobalOptions& options, std::string& password);
+
+// The read-out as the window's connect does it: the address checked first (nothing is sent
+// for a bad one), the password loaded, the unit read, each failure told on stderr. Gives 0
+// with settings and password filled, or the exit code of the failure.
+int ReadUnit(const GlobalOptions& options, std::string_view address, SettingsList& settings,
+             std::string& password);
 
 // Each command gets the arguments after its own name.
 int RunRead(const GlobalOptions& options, std::span<const std::string_view> args);
