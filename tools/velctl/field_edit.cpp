@@ -62,7 +62,8 @@ std::optional<int> NumberInRange(std::string_view text, int last)
 
 ParsedEdit Refused(std::string_view name, std::string_view value, std::string_view expected)
 {
-    return {{},
+    return {std::string(name),
+            {},
             "velctl: bad value '" + std::string(value) + "' for " + std::string(name) + ": " +
                 std::string(expected)};
 }
@@ -73,7 +74,7 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
 {
     const auto eq = argument.find('=');
     if (eq == std::string_view::npos)
-        return {{}, "velctl: expected FIELD=VALUE, got '" + std::string(argument) + "'"};
+        return {{}, {}, "velctl: expected FIELD=VALUE, got '" + std::string(argument) + "'"};
     const std::string_view name = argument.substr(0, eq);
     const std::string_view value = argument.substr(eq + 1);
 
@@ -82,6 +83,7 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
             continue;
         std::string text = control.trimmed ? MainUnit::TrimmedText(value) : std::string(value);
         return {
+            std::string(name),
             [field = control.field, text = std::move(text)](WindowFields& f) { *field(f) = text; },
             {}};
     }
@@ -91,23 +93,27 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
         const std::optional<int> index = NumberInRange(value, control.last);
         if (!index)
             return Refused(name, value, "an item index from 0 to " + std::to_string(control.last));
-        return {[field = control.field, index = *index](WindowFields& f) { *field(f) = index; },
+        return {std::string(name),
+                [field = control.field, index = *index](WindowFields& f) { *field(f) = index; },
                 {}};
     }
     if (name == kVolume) {
         const std::optional<int> volume = NumberInRange(value, kVolumeMax);
         if (!volume)
             return Refused(name, value, "a whole number from 0 to 100");
-        return {[text = std::to_string(*volume)](WindowFields& f) { f.terminal.volume = text; },
+        return {std::string(name),
+                [text = std::to_string(*volume)](WindowFields& f) { f.terminal.volume = text; },
                 {}};
     }
     if (name == kStaticAddressing) {
         const std::optional<int> flag = NumberInRange(value, 1);
         if (!flag)
             return Refused(name, value, "0 or 1");
-        return {[on = *flag == 1](WindowFields& f) { f.terminal.isIpAddressStatic = on; }, {}};
+        return {std::string(name),
+                [on = *flag == 1](WindowFields& f) { f.terminal.isIpAddressStatic = on; },
+                {}};
     }
-    return {{}, "velctl: unknown field '" + std::string(name) + "'"};
+    return {{}, {}, "velctl: unknown field '" + std::string(name) + "'"};
 }
 
 } // namespace vel::velctl

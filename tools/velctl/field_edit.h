@@ -13,6 +13,7 @@ namespace vel::velctl {
 using FieldEdit = std::function<void(MainUnit::WindowFields&)>;
 
 struct ParsedEdit {
+    std::string field; // the control's name
     FieldEdit edit;    // empty when the argument was refused
     std::string error; // why it was refused
 };
