@@ -1,6 +1,10 @@
 #include "credentials/credential_store.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +26,9 @@ const QString kKey = QStringLiteral("DevicePassword");
 // Long enough for the operator to answer an unlock prompt of the store, short enough that a
 // store which never answers does not hold the caller for good.
 constexpr int kStoreTimeoutMs = 30000;
+
+// Store jobs started and not yet finished, whether or not anyone still waits for them.
+std::atomic<int> g_unfinishedJobs{0};
 
 StoreStatus StatusOf(QKeychain::Error error)
 {
@@ -75,9 +82,11 @@ StoreStatus Run(std::function<QKeychain::Job*()> makeJob, QByteArray* data = nul
     QEventLoop loop;
     auto outcome = std::make_shared<Outcome>();
     outcome->waiter = &loop;
+    ++g_unfinishedJobs;
     QMetaObject::invokeMethod(&StoreThreadContext(), [makeJob = std::move(makeJob), outcome] {
         QKeychain::Job* job = makeJob();
         QObject::connect(job, &QKeychain::Job::finished, [outcome](QKeychain::Job* finished) {
+            --g_unfinishedJobs;
             const std::lock_guard lock(outcome->mutex);
             if (outcome->waiter == nullptr)
                 return;
@@ -123,6 +132,19 @@ StoreStatus SaveDevicePassword(const std::string& password)
         job->setBinaryData(data);
         return job;
     });
+}
+
+bool StoreCallStillRunning()
+{
+    return g_unfinishedJobs.load() > 0;
+}
+
+void EndProcessNow(int code)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace vel::credentials

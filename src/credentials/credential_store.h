@@ -18,4 +18,13 @@ struct LoadResult {
 [[nodiscard]] LoadResult LoadDevicePassword();
 [[nodiscard]] StoreStatus SaveDevicePassword(const std::string& password);
 
+// True while a store call that its caller stopped waiting for is still running. Such a call
+// blocks Qt's session-bus thread, and Qt's exit handlers wait for that thread for ever: a
+// program must then end with EndProcessNow instead of returning from main.
+[[nodiscard]] bool StoreCallStillRunning();
+
+// Flushes the standard streams and ends the process with code at once, without exit
+// handlers or destructors.
+[[noreturn]] void EndProcessNow(int code);
+
 } // namespace vel::credentials

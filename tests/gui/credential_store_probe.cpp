@@ -22,5 +22,8 @@ int main(int argc, char** argv)
     std::printf("status=%d ms=%lld ticks=%d\n", static_cast<int>(loaded.status),
                 static_cast<long long>(elapsed.elapsed()), ticks);
     std::fflush(stdout);
+    // The end of the configurator's and velctl's main.
+    if (vel::credentials::StoreCallStillRunning())
+        vel::credentials::EndProcessNow(0);
     return 0;
 }

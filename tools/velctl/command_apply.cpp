@@ -6,10 +6,12 @@
 #include "commands.h"
 #include "core/address_rules.h"
 #include "core/apply_list.h"
+#include "core/byte_escaping.h"
 #include "core/device_result.h"
 #include "core/integer_text.h"
 #include "core/settings_fill.h"
 #include "core/vel_type.h"
+#include "core/write_checks.h"
 #include "device/http_exchange.h"
 #include "field_edit.h"
 
@@ -19,6 +21,8 @@ namespace {
 // The window would show these errors in its error box; nothing is written then.
 constexpr int kExitFieldsError = 6;
 constexpr int kStatusUnauthorized = 401;
+constexpr int kFirstSuccessStatus = 200;
+constexpr int kLastSuccessStatus = 299;
 constexpr std::string_view kDryRun = "--dry-run";
 constexpr std::string_view kHiddenValue = "***";
 
@@ -26,6 +30,7 @@ struct ApplyRequest {
     std::string_view address;
     bool dryRun = false;
     std::vector<FieldEdit> edits;
+    std::vector<std::string> editedFields;
 };
 
 // Checks every argument before anything is sent; prints why and gives false on a bad one.
@@ -49,6 +54,7 @@ bool ParseArguments(std::span<const std::string_view> args, ApplyRequest& reques
                 return false;
             }
             request.edits.push_back(std::move(parsed.edit));
+            request.editedFields.push_back(std::move(parsed.field));
         }
     }
     if (!haveAddress) {
@@ -65,7 +71,7 @@ void PrintList(const SettingsList& list)
         if (nv.hasSeparator && MainUnit::CarriesDevicePassword(nv.name))
             std::cout << nv.name << '=' << kHiddenValue << '\n';
         else
-            std::cout << line << '\n';
+            std::cout << ToolsUnit::EscapeControlBytes(line) << '\n';
     }
     std::cout.flush();
 }
@@ -80,6 +86,10 @@ int Write(std::string_view address, const SettingsList& list, const std::string&
                          : result.code;
     if (code != kDeviceOk)
         std::cerr << DeviceResultMessage(code) << "\n";
+    else if (result.lastStatus < kFirstSuccessStatus || result.lastStatus > kLastSuccessStatus)
+        // The unit may still have taken the values; the operator learns it did not say so.
+        std::cerr << "velctl: the unit answered the write with HTTP status " << result.lastStatus
+                  << "\n";
     return code;
 }
 
@@ -95,6 +105,13 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
     if (const int failure = ReadUnit(options, request.address, readList, password); failure != 0)
         return failure;
 
+    // A write always carries the address, mask and gateway: built from a page that lacked
+    // one, it would set them to zeros and cut the unit off.
+    if (const auto missing = MainUnit::FirstMissingNetworkOctet(readList)) {
+        std::cerr << "velctl: the unit's configuration page lacks " << *missing
+                  << ", so its network settings are unknown; nothing is written\n";
+        return kExitFieldsError;
+    }
     const TVelType kind = ToolsUnit::GetVelType(readList);
     MainUnit::WindowFields fields;
     SettingsList applyList;
@@ -102,6 +119,11 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
         MainUnit::FillFields(readList, fields);
         for (const FieldEdit& edit : request.edits)
             edit(fields);
+        if (const auto refusal = MainUnit::CheckEditedFields(kind, fields, request.editedFields)) {
+            std::cerr << "velctl: " << refusal->field << ": " << refusal->reason
+                      << "; nothing is written\n";
+            return kExitUsage;
+        }
         applyList = MainUnit::BuildApplyList(kind, fields, password);
     } catch (const AddressError& error) {
         std::cerr << error.what() << "\n";

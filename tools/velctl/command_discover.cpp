@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "commands.h"
+#include "core/byte_escaping.h"
 #include "core/discovery_answer.h"
 #include "discovery/blocking_handover.h"
 #include "discovery/discovery_exchange.h"
@@ -39,8 +40,14 @@ public:
     {
         if (!m_listed.emplace(device.IPAddress, device.MACAddress).second)
             return;
-        std::cout << device.IPAddress << '\t' << device.MACAddress << '\t' << device.TypeName
-                  << '\t' << device.Version << '\t' << device.DeviceName << '\n'
+        // Anyone on the segment can answer: every field is escaped, so a tab, line end or
+        // terminal sequence in a datagram cannot forge a row or reach the terminal.
+        using ToolsUnit::EscapeControlBytes;
+        std::cout << EscapeControlBytes(device.IPAddress) << '\t'
+                  << EscapeControlBytes(device.MACAddress) << '\t'
+                  << EscapeControlBytes(device.TypeName) << '\t'
+                  << EscapeControlBytes(device.Version) << '\t'
+                  << EscapeControlBytes(device.DeviceName) << '\n'
                   << std::flush;
     }
 
@@ -92,6 +99,14 @@ int RunDiscover(const GlobalOptions& /*options*/, std::span<const std::string_vi
     UnitPrinter print;
     // The listener is there before the request goes out, so no early answer is missed.
     TCEUDPThrd listener([&handover](const TCEVELDevice& device) { handover.Deliver(device); });
+    // Without the port no answer can be heard: an empty list would be a lie.
+    if (listener.BindFailed()) {
+        listener.Join();
+        std::cerr << "velctl: cannot listen for answers on UDP port "
+                  << discoverunit::kDiscoveryPort
+                  << " (another program holds it); nothing was sent\n";
+        return 1;
+    }
     try {
         discoverunit::SendDiscoveryRequest(discoverunit::DiscoveryRequest);
     } catch (const discoverunit::DiscoverySendError& error) {
