@@ -24,8 +24,8 @@ TEST(EscapeControlBytes, ControlBytesDeleteAndBackslashBecomeHexEscapes)
         {"\x7f", "\\x7f"},
         {"C:\\x41", "C:\\x5cx41"},
         {"\x1f \x20~", "\\x1f  ~"},
-        {"Зал 1", "Зал 1"},                 // UTF-8 stays as it is
-        {"\xc7\xe0\xeb", "\xc7\xe0\xeb"},   // and so does Windows-1251
+        {"Зал 1", "Зал 1"},               // UTF-8 stays as it is
+        {"\xc7\xe0\xeb", "\xc7\xe0\xeb"}, // and so does Windows-1251
         {"\x80\xff", "\x80\xff"},
     };
     for (const auto& c : cases) {
@@ -48,8 +48,8 @@ TEST(UnescapeControlBytes, EveryByteRoundTrips)
 TEST(UnescapeControlBytes, AcceptsCapitalHexAndRefusesAMalformedEscape)
 {
     EXPECT_EQ(UnescapeControlBytes("\\x0A\\x1B"), std::string("\n\x1b"));
-    for (const std::string malformed : {"\\", "a\\", "\\x", "\\x1", "\\x1g", "\\n", "\\\\",
-                                        "\\X0a", "end\\x0"})
+    for (const std::string malformed :
+         {"\\", "a\\", "\\x", "\\x1", "\\x1g", "\\n", "\\\\", "\\X0a", "end\\x0"})
         EXPECT_EQ(UnescapeControlBytes(malformed), std::nullopt) << malformed;
 }
 

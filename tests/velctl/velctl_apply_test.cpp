@@ -288,12 +288,12 @@ TEST_F(VelctlApply, PasswordRefusedOnTheWriteIsAnAuthorisationError)
     const auto routes = [](httplib::Server& server) {
         // A unit on automatic addressing: its address, mask and gateway are all zeros.
         std::string page = "<html><form>";
-        for (const char* name : {"B0", "B1", "B2", "B3", "N8B0", "N8B1", "N8B2", "N8B3", "B4",
-                                 "B5", "B6", "B7"})
+        for (const char* name :
+             {"B0", "B1", "B2", "B3", "N8B0", "N8B1", "N8B2", "N8B3", "B4", "B5", "B6", "B7"})
             page += std::string("<input type=text name=") + name + " size=3 value=0>";
         page += "</form></html>";
-        UnitPages("Basic OnNlY3JldDEy", {{"/uiadvanced.html", page},
-                                         {"/status", "Firmware ID 6"}})(server);
+        UnitPages("Basic OnNlY3JldDEy",
+                  {{"/uiadvanced.html", page}, {"/status", "Firmware ID 6"}})(server);
         server.Post("/setup.cgi", [](const httplib::Request&, httplib::Response& response) {
             response.status = 401;
             response.set_header("WWW-Authenticate", "Basic realm=\"unit\"");
