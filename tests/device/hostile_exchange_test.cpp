@@ -132,7 +132,7 @@ TEST(HttpClientBound, CoversTheRepeatAfterAChallengeToo)
 {
     const std::string address = "127.0.94.31";
     Reply slowChallenge;
-    slowChallenge.pieces = {{"HTTP/1.1 401 Unauthorized\r\n", 1200ms},
+    slowChallenge.pieces = {{"HTTP/1.1 401 Unauthorized\r\n", 1500ms},
                             {"Content-Length: 0\r\n\r\n", 0ms}};
     SERVE(unit, address, (std::vector<Reply>{slowChallenge, TrickledHeader(300ms, 40)}));
     RepeatingClient client;
@@ -143,7 +143,7 @@ TEST(HttpClientBound, CoversTheRepeatAfterAChallengeToo)
     EXPECT_EQ(answer.end, TransferEnd::Broken);
     EXPECT_EQ(unit.Requests().size(), 2u);
     EXPECT_GE(took, 1900ms);
-    EXPECT_LT(took, 3500ms) << "the repeat got a bound of its own";
+    EXPECT_LT(took, 3000ms) << "the repeat got a bound of its own";
 }
 
 } // namespace
