@@ -53,12 +53,14 @@ Commands:
         StreamIPAddrEdit NewIPAddressGLEdit NewMaskGLEdit NewGWGLEdit StreamIPAddrGLEdit
       VolumeEdit (0 to 100); lists by item index: StreamTypeEdit (0 to 3),
         StreamConnTypeGLEdit (0 to 2), StreamBitrateGLEdit (0 to 6); IsIpAddressStatic (0 or 1).
-      Each edit must pass the window's rules (address, mask, gateway in the subnet, DNS
-      address, name, location, stream address for the stream type) and be a field the
-      unit's kind writes; the terminal addresses are written with IsIpAddressStatic=1 only.
-      Exit codes as for read; 6 when the unit's values or the edited fields hold an address
-      or a number the window cannot take, or when the unit's page lacked any of its address,
-      mask or gateway octets (the reason on stderr; nothing is written);
+      Each edited field must be one the unit's kind writes and, where the write takes it,
+      pass the rules behind the window's colours: a unit address, a subnet mask, a gateway
+      empty or in the unit's subnet, a DNS server empty or an address, and a stream address
+      of the stream type chosen (the terminal's addresses are written with
+      IsIpAddressStatic=1 only; an address or mask edit re-checks the gateway).
+      Exit codes as for read; 6 when the unit's values hold an address or a number the
+      window cannot take, or when the unit's page lacked any of its address, mask or
+      gateway octets (the reason on stderr; nothing is written);
       after the read, 0 when the unit took the write (a status other than 2xx is named on
       stderr), 1 when it refused the password ("Ошибка авторизации"), 2 to 4 for other
       write failures; 64 for a bad FIELD=VALUE, naming the field (and the unit's kind for a
