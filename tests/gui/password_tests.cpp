@@ -579,7 +579,7 @@ void PasswordTests::silentBusHoldsCallerNoLongerThanBoundAndNotFrozen()
 
     // Qt's bus connection ends only when the bus lets go of it, and Qt's exit handlers would
     // wait for it; the program ends as the configurator and velctl do, without them.
-    QVERIFY(probe.waitForFinished(5000));
+    QVERIFY(probe.state() == QProcess::NotRunning || probe.waitForFinished(5000));
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
     connection->abort();

@@ -461,50 +461,68 @@ TEST_F(VelctlHostile, UnresponsiveSessionBusEndsTheProcessSoonAfterTheStoreGives
     EXPECT_LT(took, 45s);
 }
 
-// The password is in velctl's memory: no core dump may hold it.
-TEST_F(VelctlHostile, ProcessLeavesNoCoreDump)
+// Starts argv with core dumps allowed, aborts it once waiting() holds (or after 10 s), and
+// tells whether the kernel wrote a core.
+bool AbortedProcessDumpedCore(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& extraEnvironment,
+                              const std::function<bool()>& waiting, const fs::path& cwd)
+{
+    // Built before the fork: the child of a threaded process may only make system calls.
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.push_back(*entry);
+    for (const std::string& entry : extraEnvironment)
+        environment.push_back(const_cast<char*>(entry.c_str()));
+    environment.push_back(nullptr);
+    fs::create_directories(cwd);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_CORE, &unlimited);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
+        execve(args[0], args.data(), environment.data());
+        _exit(127);
+    }
+    const auto end = Clock::now() + 10s;
+    while (!waiting() && Clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    kill(pid, SIGABRT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::remove_all(cwd);
+    return WIFSIGNALED(status) && WCOREDUMP(status);
+}
+
+std::function<bool()> After(Clock::duration wait)
+{
+    return [end = Clock::now() + wait] { return Clock::now() >= end; };
+}
+
+// The password is in the programs' memory: no core dump may hold it.
+TEST_F(VelctlHostile, ProcessesLeaveNoCoreDump)
 {
     std::string coreRule;
     std::getline(std::ifstream("/proc/sys/kernel/core_pattern"), coreRule);
     if (coreRule.empty() || coreRule.front() == '|')
         GTEST_SKIP() << "core dumps go to a helper here (" << coreRule << ")";
+    if (!AbortedProcessDumpedCore({"/bin/sleep", "5"}, {}, After(200ms), s_dir / "core-sleep"))
+        GTEST_SKIP() << "this system writes no core dumps for an ordinary process";
+
     const std::string address = "127.0.93.67";
     // The unit takes the connection and never answers, so velctl waits with the password.
     SERVE(unit, address, (std::vector<Reply>{Reply{{}, Reply::Then::Silence}}));
-
-    // Aborted while it waits, with core dumps allowed: whether the kernel wrote a core.
-    const auto abortedDumpedCore = [](const std::vector<std::string>& argv,
-                                      const std::function<bool()>& waiting) {
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        const fs::path cwd = s_dir / ("core-" + std::to_string(argv.size()));
-        fs::create_directories(cwd);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-            setrlimit(RLIMIT_CORE, &unlimited);
-            if (chdir(cwd.c_str()) != 0)
-                _exit(127);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        const auto end = Clock::now() + 10s;
-        while (!waiting() && Clock::now() < end)
-            std::this_thread::sleep_for(10ms);
-        kill(pid, SIGABRT);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        fs::remove_all(cwd);
-        return WIFSIGNALED(status) && WCOREDUMP(status);
-    };
-    const auto sleeping = [begin = Clock::now()] { return Clock::now() - begin > 200ms; };
-    if (!abortedDumpedCore({"/bin/sleep", "5"}, sleeping))
-        GTEST_SKIP() << "this system writes no core dumps for an ordinary process";
-    EXPECT_FALSE(abortedDumpedCore(
-        {VELCTL_PATH, "--password-file", (s_dir / "password").string(), "read", address},
-        [&unit] { return unit.Connections() > 0; }));
+    EXPECT_FALSE(AbortedProcessDumpedCore(
+        {VELCTL_PATH, "--password-file", (s_dir / "password").string(), "read", address}, {},
+        [&unit] { return unit.Connections() > 0; }, s_dir / "core-velctl"));
+#ifdef VELCONFIG_PATH
+    EXPECT_FALSE(AbortedProcessDumpedCore({VELCONFIG_PATH}, {"QT_QPA_PLATFORM=offscreen"},
+                                          After(2s), s_dir / "core-velconfig"));
+#endif
 }
 
 } // namespace
