@@ -129,7 +129,8 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
         std::cerr << error.what() << "\n";
         return kExitFieldsError;
     } catch (const IntegerConversionError& error) {
-        std::cerr << error.what() << "\n";
+        // The message quotes the unit's value.
+        std::cerr << ToolsUnit::EscapeControlBytes(error.what()) << "\n";
         return kExitFieldsError;
     }
     PrintList(applyList);
