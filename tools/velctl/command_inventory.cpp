@@ -1,0 +1,113 @@
+// velctl inventory: every target unit read, as one CSV table on stdout.
+#include <charconv>
+#include <iostream>
+#include <string>
+
+#include "commands.h"
+#include "progress_line.h"
+#include "site/csv.h"
+#include "site/inventory.h"
+
+namespace vel::velctl {
+namespace {
+
+constexpr int kDefaultJobs = 64;
+constexpr int kDefaultSeconds = 2;
+constexpr int kMaxJobs = 256;
+constexpr std::string_view kUsageLine =
+    "velctl: usage: velctl [--password-file FILE] inventory [--jobs N] [--seconds S] TARGET...\n";
+
+struct InventoryArguments {
+    site::Targets targets;
+    int jobs = kDefaultJobs;
+    int seconds = kDefaultSeconds;
+};
+
+bool ParseArguments(std::span<const std::string_view> args, InventoryArguments& parsed)
+{
+    bool anyTarget = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--jobs" || arg == "--seconds") {
+            const bool ok = i + 1 < args.size() &&
+                            (arg == "--jobs" ? ParseJobs(args[i + 1], parsed.jobs)
+                                             : ParseSeconds(args[i + 1], parsed.seconds));
+            if (!ok) {
+                std::cerr << "velctl: " << arg
+                          << (arg == "--jobs" ? " takes a whole number from 1 to 256\n"
+                                              : " takes a whole number of seconds from 1 to "
+                                                "86400\n");
+                return false;
+            }
+            ++i;
+        } else if (arg.starts_with("--")) {
+            std::cerr << "velctl: unknown option " << arg << "\n";
+            return false;
+        } else if (const auto refusal = site::AddTarget(arg, parsed.targets)) {
+            std::cerr << "velctl: " << *refusal << "\n";
+            return false;
+        } else {
+            anyTarget = true;
+        }
+    }
+    if (!anyTarget)
+        std::cerr << kUsageLine;
+    return anyTarget;
+}
+
+void Print(const site::CsvRecord& record)
+{
+    const std::string line = site::CsvLine(record);
+    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+} // namespace
+
+bool ParseJobs(std::string_view text, int& jobs)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < 1 || value > kMaxJobs)
+        return false;
+    jobs = value;
+    return true;
+}
+
+int RunInventory(const GlobalOptions& options, std::span<const std::string_view> args)
+{
+    InventoryArguments parsed;
+    if (!ParseArguments(args, parsed))
+        return kExitUsage;
+    site::InventoryRequest request;
+    request.targets = std::move(parsed.targets);
+    request.jobs = parsed.jobs;
+    if (!LoadPassword(options, request.password))
+        return kExitNoPassword;
+
+    bool searchFailed = false;
+    if (request.targets.search) {
+        const auto units = SearchUnits(parsed.seconds, false);
+        searchFailed = !units;
+        if (units)
+            request.identities = site::IdentitiesByAddress(*units);
+    }
+
+    Print(site::InventoryHeader());
+    bool allRead = true;
+    ProgressLine progress;
+    site::ReadInventory(
+        request,
+        [&](const site::InventoryRow& row) {
+            if (!site::IsListed(row))
+                return;
+            allRead = allRead && row.result == 0;
+            Print(site::InventoryRecord(row));
+        },
+        [&progress](const site::Progress& state) { progress.Show(state); });
+    progress.Finish();
+    std::cout.flush();
+    return allRead && !searchFailed ? 0 : 1;
+}
+
+} // namespace vel::velctl
