@@ -131,7 +131,11 @@ echo "plan, 200 units with 20 faulty, real write: $(((${end/[.,]/} - ${start/[.,
 
 # Every row against its unit's fault, and every post against the rows that wrote.
 wrong=0
-while IFS=, read -r address result message verified; do
+while IFS= read -r line; do
+    # address and result hold no comma; verified is the last field; a message may be quoted.
+    line=${line%$'\r'}
+    address=${line%%,*} rest=${line#*,}
+    result=${rest%%,*} verified=${line##*,}
     host=${address##*.}
     case ${fault_of[$host]:-} in
     refuse) want="2,-" ;;
@@ -140,7 +144,7 @@ while IFS=, read -r address result message verified; do
     post500) want="0,no" ;;
     *) want="0,yes" ;;
     esac
-    [[ "$result,${verified%$'\r'}" == "$want" ]] || { echo "bench-site: row $address: $result,$message,$verified (want $want)" >&2; wrong=$((wrong + 1)); }
+    [[ "$result,$verified" == "$want" ]] || { echo "bench-site: row $line (want $want)" >&2; wrong=$((wrong + 1)); }
 done < <(tail -n +2 "$work/outcome.csv")
 posts=$(wc -l <"$work/faulty.posts")
 twice=$(grep -o 'S98=unit-[0-9]*&' "$work/faulty.posts" | sort | uniq -d | wc -l)
