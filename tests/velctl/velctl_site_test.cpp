@@ -178,6 +178,7 @@ TEST_F(VelctlSite, InventoryListsEveryUnitOfASweepAndEveryNamedAddress)
     const ProcessResult result = Velctl({"inventory", "--jobs", "16", "127.14.1.1-127.14.1.40",
                                          "127.14.1.50", "127.14.1.2", "127.14.1.0/27"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.err, "");
     ASSERT_TRUE(result.out.starts_with(
         "address,mac,type,version,name,result,message,VELTYPE,B277b7,B0,B1,B2,B3,N8B0,"))
         << result.out;
@@ -223,6 +224,57 @@ TEST_F(VelctlSite, InventoryListsEveryUnitOfASweepAndEveryNamedAddress)
         } else if (expected[i].result != "0") {
             EXPECT_EQ(row.at("B3"), "");
         }
+    }
+}
+
+TEST_F(VelctlSite, ProgressGoesToATerminalOnly)
+{
+    const Units units = StartUnits("progress", "terminal", {"127.14.7.1", "127.14.7.2"});
+    if (!units.process)
+        GTEST_SKIP() << "the simulated units did not start";
+    const ProcessResult piped = Velctl({"inventory", "127.14.7.1-127.14.7.4"});
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(Lines(piped.out).size(), 3u) << piped.out;
+
+    // script(1) gives velctl a terminal; its stderr goes there, its table elsewhere.
+    const std::string command = std::string(VELCTL_PATH) + " --password-file " +
+                                (s_dir / "password").string() +
+                                " inventory 127.14.7.1-127.14.7.4 2>&1 >/dev/null";
+    const ProcessResult terminal =
+        RunProcess({SCRIPT_PATH, "--quiet", "--return", "--command", command, "/dev/null"}, 30s);
+    EXPECT_EQ(terminal.exitCode, 0) << terminal.err;
+    EXPECT_NE(terminal.out.find("\r4/4 done, 2 found, 0 failed"), std::string::npos)
+        << terminal.out;
+    EXPECT_TRUE(terminal.out.ends_with("\n")) << terminal.out;
+}
+
+TEST_F(VelctlSite, HelpDescribesTheSiteCommands)
+{
+    const ProcessResult help = RunProcess({VELCTL_PATH, "--help"}, 10s);
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* text :
+         {"inventory [--jobs N] [--seconds S] TARGET...",
+          "plan [--jobs N] [--dry-run] [--seconds S] PLAN.csv",
+          "apply ADDRESS [--from FILE] [--dry-run] [FIELD=VALUE ...]",
+          "address,mac,type,version,name,result,message", "address,result,message,verified",
+          "10.0.0.5-10.0.0.40", "10.0.1.0/24", "discover", "65 when no device password",
+          "\"not started\"", "130 after Ctrl+C", "7 when FILE's VELTYPE", "8 the MAC check",
+          "velctl: address A is answered by MAC1, MAC2"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+}
+
+TEST_F(VelctlSite, NoPasswordExits65BeforeAnyUnitIsContacted)
+{
+    const std::string plan = WritePlan("nopassword.csv", "address,VolumeEdit\n127.14.8.1,40\n");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"inventory", "127.14.8.1"}, {"plan", plan}}) {
+        std::vector<std::string> argv = {VELCTL_PATH, "--password-file",
+                                         (s_dir / "missing").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult result = RunProcess(argv, 20s);
+        EXPECT_EQ(result.exitCode, 65) << result.err;
+        EXPECT_EQ(result.out, "");
     }
 }
 
