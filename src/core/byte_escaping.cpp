@@ -3,41 +3,41 @@
 namespace vel::ToolsUnit {
 namespace {
 
-constexpr std::string_view kHexDigits = "0123456789abcdef";
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool NeedsEscape(unsigned char byte)
 {
     return byte < 0x20 || byte == 0x7F || byte == '\\';
 }
 
-std::optional<int> HexValue(char digit)
+int HexValue(char c)
 {
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return std::nullopt;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace
 
 std::string EscapeControlBytes(std::string_view raw)
 {
-    std::string text;
-    text.reserve(raw.size());
+    std::string escaped;
+    escaped.reserve(raw.size());
     for (const char c : raw) {
         const auto byte = static_cast<unsigned char>(c);
         if (!NeedsEscape(byte)) {
-            text.push_back(c);
+            escaped += c;
             continue;
         }
-        text += "\\x";
-        text.push_back(kHexDigits[byte >> 4]);
-        text.push_back(kHexDigits[byte & 0x0F]);
+        escaped += "\\x";
+        escaped += kHexDigits[byte >> 4];
+        escaped += kHexDigits[byte & 0xF];
     }
-    return text;
+    return escaped;
 }
 
 std::optional<std::string> UnescapeControlBytes(std::string_view text)
@@ -46,18 +46,16 @@ std::optional<std::string> UnescapeControlBytes(std::string_view text)
     raw.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {
-            raw.push_back(text[i]);
+            raw += text[i];
             continue;
         }
-        if (i + 3 >= text.size())
+        if (text.size() - i < 4 || text[i + 1] != 'x')
             return std::nullopt;
-        if (text[i + 1] != 'x')
+        const int high = HexValue(text[i + 2]);
+        const int low = HexValue(text[i + 3]);
+        if (high < 0 || low < 0)
             return std::nullopt;
-        const std::optional<int> high = HexValue(text[i + 2]);
-        const std::optional<int> low = HexValue(text[i + 3]);
-        if (!high || !low)
-            return std::nullopt;
-        raw.push_back(static_cast<char>(*high * 16 + *low));
+        raw += static_cast<char>(high * 16 + low);
         i += 3;
     }
     return raw;
