@@ -111,10 +111,14 @@ echo "curl --anyauth baseline, xargs -P 32: median ${base} ms (${curl_ms[*]})"
 awk -v a="$inv" -v b="$base" 'BEGIN {printf "inventory / baseline: %.2fx (goal at most 1.0x)\n", a / b}'
 
 peak_kib() { /usr/bin/time -f '%M' "$@" 2>&1 >"$work/table.csv" | tail -1; }
+# Memory follows the readings under way (--jobs, and 20 units start only 20 workers), so the
+# 200 units are also measured with the 20 workers the 20 units had.
 for n in 20 200; do
     kib=$(peak_kib "$velctl" --password-file "$work/password" inventory "$clean.1-$clean.$n")
     echo "inventory peak memory, $n units: ${kib} KiB (table $(($(wc -c <"$work/table.csv") / 1024)) KiB)"
 done
+kib=$(peak_kib "$velctl" --password-file "$work/password" inventory --jobs 20 "$clean.1-$clean.200")
+echo "inventory peak memory, 200 units, --jobs 20: ${kib} KiB"
 
 # The plan: a new name for every unit, so each post in the log tells its unit.
 plan=$work/plan.csv
