@@ -1,5 +1,4 @@
 // velctl inventory: every target unit read, as one CSV table on stdout.
-#include <charconv>
 #include <iostream>
 #include <string>
 
@@ -7,13 +6,13 @@
 #include "progress_line.h"
 #include "site/csv.h"
 #include "site/inventory.h"
+#include "site_options.h"
 
 namespace vel::velctl {
 namespace {
 
 constexpr int kDefaultJobs = 64;
 constexpr int kDefaultSeconds = 2;
-constexpr int kMaxJobs = 256;
 constexpr std::string_view kUsageLine =
     "velctl: usage: velctl [--password-file FILE] inventory [--jobs N] [--seconds S] TARGET...\n";
 
@@ -28,18 +27,10 @@ bool ParseArguments(std::span<const std::string_view> args, InventoryArguments& 
     bool anyTarget = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--jobs" || arg == "--seconds") {
-            const bool ok = i + 1 < args.size() &&
-                            (arg == "--jobs" ? ParseJobs(args[i + 1], parsed.jobs)
-                                             : ParseSeconds(args[i + 1], parsed.seconds));
-            if (!ok) {
-                std::cerr << "velctl: " << arg
-                          << (arg == "--jobs" ? " takes a whole number from 1 to 256\n"
-                                              : " takes a whole number of seconds from 1 to "
-                                                "86400\n");
+        if (const OptionTaken taken = TakeJobsOrSeconds(args, i, parsed.jobs, parsed.seconds);
+            taken != OptionTaken::No) {
+            if (taken == OptionTaken::Bad)
                 return false;
-            }
-            ++i;
         } else if (arg.starts_with("--")) {
             std::cerr << "velctl: unknown option " << arg << "\n";
             return false;
@@ -62,17 +53,6 @@ void Print(const site::CsvRecord& record)
 }
 
 } // namespace
-
-bool ParseJobs(std::string_view text, int& jobs)
-{
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || value < 1 || value > kMaxJobs)
-        return false;
-    jobs = value;
-    return true;
-}
 
 int RunInventory(const GlobalOptions& options, std::span<const std::string_view> args)
 {

@@ -12,6 +12,7 @@
 #include "progress_line.h"
 #include "site/csv.h"
 #include "site/plan_run.h"
+#include "site_options.h"
 
 namespace vel::velctl {
 namespace {
@@ -45,18 +46,11 @@ bool ParseArguments(std::span<const std::string_view> args, PlanArguments& parse
         const std::string_view arg = args[i];
         if (arg == "--dry-run") {
             parsed.dryRun = true;
-        } else if (arg == "--jobs" || arg == "--seconds") {
-            const bool ok = i + 1 < args.size() &&
-                            (arg == "--jobs" ? ParseJobs(args[i + 1], parsed.jobs)
-                                             : ParseSeconds(args[i + 1], parsed.seconds));
-            if (!ok) {
-                std::cerr << "velctl: " << arg
-                          << (arg == "--jobs" ? " takes a whole number from 1 to 256\n"
-                                              : " takes a whole number of seconds from 1 to "
-                                                "86400\n");
+        } else if (const OptionTaken taken =
+                       TakeJobsOrSeconds(args, i, parsed.jobs, parsed.seconds);
+                   taken != OptionTaken::No) {
+            if (taken == OptionTaken::Bad)
                 return false;
-            }
-            ++i;
         } else if (arg.starts_with("--") || haveFile) {
             std::cerr << "velctl: unexpected argument " << arg << "\n" << kUsageLine;
             return false;

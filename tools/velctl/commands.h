@@ -38,8 +38,6 @@ int RunPlan(const GlobalOptions& options, std::span<const std::string_view> args
 
 // A search's length in whole seconds, 1 to a day; false for any other text.
 [[nodiscard]] bool ParseSeconds(std::string_view text, int& seconds);
-// A number of workers, 1 to 256; false for any other text.
-[[nodiscard]] bool ParseJobs(std::string_view text, int& jobs);
 
 // One search as discover runs it, printing its lines when asked, and warning on stderr of
 // every address that more than one MAC answered. Empty (after saying why) when the request
