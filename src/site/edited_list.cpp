@@ -4,6 +4,7 @@
 #include "core/apply_list.h"
 #include "core/integer_text.h"
 #include "core/settings_fill.h"
+#include "device/http_exchange.h"
 
 namespace vel::site {
 
@@ -26,6 +27,16 @@ EditedList BuildEditedList(SettingsList source, TVelType kind,
         result.error = error.what();
     }
     return result;
+}
+
+int WriteApplyList(const std::string& address, const SettingsList& applyList,
+                   const std::string& password)
+{
+    constexpr int kStatusUnauthorized = 401;
+    const HTTPToolsUnit::PostResult post =
+        HTTPToolsUnit::PostSettingsWithStatus(address, applyList, password);
+    return post.code == kDeviceOk && post.lastStatus == kStatusUnauthorized ? kDeviceAuthRefused
+                                                                            : post.code;
 }
 
 } // namespace vel::site

@@ -8,15 +8,12 @@
 #include "core/integer_text.h"
 #include "core/parameter_catalogue.h"
 #include "core/settings_fill.h"
-#include "device/http_exchange.h"
 #include "device/read_out.h"
 #include "edited_list.h"
 #include "targets.h"
 
 namespace vel::site {
 namespace {
-
-constexpr int kStatusUnauthorized = 401;
 
 struct ReadBack {
     int result = 0;
@@ -147,12 +144,7 @@ PlanOutcome RunRow(const PlanRow& row, const PlanRequest& request)
             outcome.message = "would move to " + MoveText(moveTo);
         return outcome;
     }
-    const HTTPToolsUnit::PostResult post =
-        HTTPToolsUnit::PostSettingsWithStatus(row.address, edited.applyList, request.password);
-    // The unit answers a wrong password with 401, which the post itself takes as an answer.
-    outcome.result = post.code == kDeviceOk && post.lastStatus == kStatusUnauthorized
-                         ? kDeviceAuthRefused
-                         : post.code;
+    outcome.result = WriteApplyList(row.address, edited.applyList, request.password);
     if (outcome.result != 0) {
         outcome.message = std::string(DeviceResultMessage(outcome.result));
         return outcome;

@@ -12,7 +12,6 @@
 #include "core/field_edit.h"
 #include "core/parameter_catalogue.h"
 #include "core/vel_type.h"
-#include "device/http_exchange.h"
 #include "site/backup.h"
 #include "site/edited_list.h"
 #include "site/plan_run.h"
@@ -20,7 +19,6 @@
 namespace vel::velctl {
 namespace {
 
-constexpr int kStatusUnauthorized = 401;
 constexpr std::string_view kDryRun = "--dry-run";
 constexpr std::string_view kFrom = "--from";
 constexpr std::string_view kHiddenValue = "***";
@@ -102,12 +100,7 @@ void PrintList(const SettingsList& list)
 
 int Write(std::string_view address, const SettingsList& list, const std::string& password)
 {
-    const HTTPToolsUnit::PostResult result =
-        HTTPToolsUnit::PostSettingsWithStatus(address, list, password);
-    // The unit answers a wrong password with 401, which the post itself takes as an answer.
-    const int code = result.code == kDeviceOk && result.lastStatus == kStatusUnauthorized
-                         ? kDeviceAuthRefused
-                         : result.code;
+    const int code = site::WriteApplyList(std::string(address), list, password);
     if (code != kDeviceOk)
         std::cerr << DeviceResultMessage(code) << "\n";
     return code;
