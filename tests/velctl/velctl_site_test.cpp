@@ -249,6 +249,24 @@ TEST_F(VelctlSite, ProgressGoesToATerminalOnly)
     EXPECT_TRUE(terminal.out.ends_with("\n")) << terminal.out;
 }
 
+TEST_F(VelctlSite, ATerminalGetsTheUnitsControlBytesEscaped)
+{
+    const Units units =
+        StartUnits("terminal", "terminal", {"127.14.11.1"}, {"--set", "S462=" + kAwkwardLocation});
+    if (!units.process)
+        GTEST_SKIP() << "the simulated unit did not start";
+    const std::string command = std::string(VELCTL_PATH) + " --password-file " +
+                                (s_dir / "password").string() +
+                                " inventory 127.14.11.1 2>/dev/null";
+    const ProcessResult terminal =
+        RunProcess({SCRIPT_PATH, "--quiet", "--return", "--command", command, "/dev/null"}, 30s);
+    EXPECT_EQ(terminal.exitCode, 0) << terminal.err;
+    EXPECT_NE(terminal.out.find(",\"a,b \"\"q\"\"\\x0d\\x0aline2 \xff\xfe end\""),
+              std::string::npos)
+        << terminal.out;
+    EXPECT_EQ(terminal.out.find("\nline2"), std::string::npos) << terminal.out;
+}
+
 TEST_F(VelctlSite, HelpDescribesTheSiteCommands)
 {
     const ProcessResult help = RunProcess({VELCTL_PATH, "--help"}, 10s);

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "commands.h"
+#include "core/byte_escaping.h"
 #include "progress_line.h"
 #include "site/csv.h"
 #include "site/inventory.h"
 #include "site_options.h"
+#include "terminal.h"
 
 namespace vel::velctl {
 namespace {
@@ -46,8 +48,14 @@ bool ParseArguments(std::span<const std::string_view> args, InventoryArguments& 
     return anyTarget;
 }
 
-void Print(const site::CsvRecord& record)
+// A file or a pipe gets the units' bytes as they are, a lossless record; a terminal gets
+// their control bytes escaped, so that no unit can move the cursor or retitle the window.
+void Print(site::CsvRecord record, bool toTerminal)
 {
+    if (toTerminal) {
+        for (std::string& field : record)
+            field = ToolsUnit::EscapeControlBytes(field);
+    }
     const std::string line = site::CsvLine(record);
     std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
@@ -73,7 +81,8 @@ int RunInventory(const GlobalOptions& options, std::span<const std::string_view>
             request.identities = site::IdentitiesByAddress(*units);
     }
 
-    Print(site::InventoryHeader());
+    const bool toTerminal = IsTerminal(stdout);
+    Print(site::InventoryHeader(), toTerminal);
     bool allRead = true;
     ProgressLine progress;
     site::ReadInventory(
@@ -82,7 +91,7 @@ int RunInventory(const GlobalOptions& options, std::span<const std::string_view>
             if (!site::IsListed(row))
                 return;
             allRead = allRead && row.result == 0;
-            Print(site::InventoryRecord(row));
+            Print(site::InventoryRecord(row), toTerminal);
         },
         [&progress](const site::Progress& state) { progress.Show(state); });
     progress.Finish();

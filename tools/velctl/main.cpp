@@ -72,7 +72,9 @@ Commands:
       addresses) or the word discover (one search as "discover" runs it, S seconds long,
       default 2). An address named on its own always has a row; of the others only
       addresses where a unit answered HTTP (any result but 2). An address reached by
-      several targets is read once. On a terminal, one progress line on stderr.
+      several targets is read once. On a terminal, one progress line on stderr, and
+      control bytes and backslashes of the values escaped as \xHH (a file or a pipe gets
+      them unchanged).
       Exit 0 when every row has result 0; 1 when any row has another (or the search
       could not be sent); 64 for a bad target or option; 65 when no device password
       can be had.

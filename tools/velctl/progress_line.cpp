@@ -3,27 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "terminal.h"
 
 namespace vel::velctl {
-namespace {
 
-bool StderrIsTerminal()
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) == 1;
-#endif
-}
-
-} // namespace
-
-ProgressLine::ProgressLine() : m_enabled(StderrIsTerminal()) {}
+ProgressLine::ProgressLine() : m_enabled(IsTerminal(stderr)) {}
 
 void ProgressLine::Show(const site::Progress& progress)
 {
