@@ -4,6 +4,7 @@
 #include <array>
 
 #include "address_rules.h"
+#include "field_edit.h"
 #include "field_rules.h"
 #include "integer_text.h"
 #include "page_parsing.h"
@@ -12,48 +13,15 @@
 namespace vel::MainUnit {
 namespace {
 
-enum class Box { Terminal, CentralAddresses, CentralStream };
-
-struct FieldInfo {
-    std::string_view name;
-    Box box;
+// Every field an edit can name, in the order they are checked.
+constexpr std::array<std::string_view, 16> kFields = {
+    "NewIPAddressEdit", "NewMaskEdit",          "NewGWEdit",          "NewDNSEdit",
+    "DHCPNameEdit",     "SNMPLocEdit",          "VolumeEdit",         "StreamTypeEdit",
+    "StreamIPAddrEdit", "IsIpAddressStatic",    "NewIPAddressGLEdit", "NewMaskGLEdit",
+    "NewGWGLEdit",      "StreamConnTypeGLEdit", "StreamIPAddrGLEdit", "StreamBitrateGLEdit",
 };
 
-constexpr std::array<FieldInfo, 16> kFields = {{
-    {"NewIPAddressEdit", Box::Terminal},
-    {"NewMaskEdit", Box::Terminal},
-    {"NewGWEdit", Box::Terminal},
-    {"NewDNSEdit", Box::Terminal},
-    {"DHCPNameEdit", Box::Terminal},
-    {"SNMPLocEdit", Box::Terminal},
-    {"VolumeEdit", Box::Terminal},
-    {"StreamTypeEdit", Box::Terminal},
-    {"StreamIPAddrEdit", Box::Terminal},
-    {"IsIpAddressStatic", Box::Terminal},
-    {"NewIPAddressGLEdit", Box::CentralAddresses},
-    {"NewMaskGLEdit", Box::CentralAddresses},
-    {"NewGWGLEdit", Box::CentralAddresses},
-    {"StreamConnTypeGLEdit", Box::CentralStream},
-    {"StreamIPAddrGLEdit", Box::CentralStream},
-    {"StreamBitrateGLEdit", Box::CentralStream},
-}};
-
 constexpr int kLastPort = 65535;
-
-// The write takes the terminal box for a terminal unit, the central box's addresses for
-// every other kind, and the central stream settings for a central unit only.
-bool KindWrites(TVelType kind, Box box)
-{
-    switch (box) {
-    case Box::Terminal:
-        return kind == TVelType::velTN;
-    case Box::CentralAddresses:
-        return kind != TVelType::velTN;
-    case Box::CentralStream:
-        return kind == TVelType::velGL;
-    }
-    return false;
-}
 
 std::string_view KindText(TVelType kind)
 {
@@ -182,20 +150,17 @@ bool DependsOnEdit(std::string_view name, std::span<const std::string> edited)
 std::optional<EditRefusal> CheckEditedFields(TVelType kind, const WindowFields& fields,
                                              std::span<const std::string> edited)
 {
-    for (const FieldInfo& field : kFields) {
-        if (!Edited(edited, field.name))
-            continue;
-        if (!KindWrites(kind, field.box))
-            return EditRefusal{std::string(field.name),
-                               "not written to " + std::string(KindText(kind))};
+    for (const std::string_view field : kFields) {
+        if (Edited(edited, field) && !KindWritesField(kind, field))
+            return EditRefusal{std::string(field), "not written to " + std::string(KindText(kind))};
     }
-    for (const FieldInfo& field : kFields) {
-        if (!Edited(edited, field.name) && !DependsOnEdit(field.name, edited))
+    for (const std::string_view field : kFields) {
+        if (!Edited(edited, field) && !DependsOnEdit(field, edited))
             continue;
-        if (!WrittenNow(field.name, fields))
+        if (!WrittenNow(field, fields))
             continue;
-        if (std::string problem = ValueProblem(field.name, fields); !problem.empty())
-            return EditRefusal{std::string(field.name), std::move(problem)};
+        if (std::string problem = ValueProblem(field, fields); !problem.empty())
+            return EditRefusal{std::string(field), std::move(problem)};
     }
     return std::nullopt;
 }

@@ -1,13 +1,14 @@
 #include "field_edit.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
-#include "core/field_rules.h"
-#include "core/integer_text.h"
-#include "core/parameter_catalogue.h"
+#include "field_rules.h"
+#include "integer_text.h"
+#include "parameter_catalogue.h"
 
-namespace vel::velctl {
+namespace vel::MainUnit {
 namespace {
 
 using MainUnit::WindowFields;
@@ -62,8 +63,7 @@ std::optional<int> NumberInRange(std::string_view text, int last)
 
 ParsedEdit Refused(std::string_view name, std::string_view value, std::string_view expected)
 {
-    return {std::string(name),
-            {},
+    return {{},
             "velctl: bad value '" + std::string(value) + "' for " + std::string(name) + ": " +
                 std::string(expected)};
 }
@@ -74,7 +74,7 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
 {
     const auto eq = argument.find('=');
     if (eq == std::string_view::npos)
-        return {{}, {}, "velctl: expected FIELD=VALUE, got '" + std::string(argument) + "'"};
+        return {{}, "velctl: expected FIELD=VALUE, got '" + std::string(argument) + "'"};
     const std::string_view name = argument.substr(0, eq);
     const std::string_view value = argument.substr(eq + 1);
 
@@ -83,7 +83,6 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
             continue;
         std::string text = control.trimmed ? MainUnit::TrimmedText(value) : std::string(value);
         return {
-            std::string(name),
             [field = control.field, text = std::move(text)](WindowFields& f) { *field(f) = text; },
             {}};
     }
@@ -93,27 +92,82 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
         const std::optional<int> index = NumberInRange(value, control.last);
         if (!index)
             return Refused(name, value, "an item index from 0 to " + std::to_string(control.last));
-        return {std::string(name),
-                [field = control.field, index = *index](WindowFields& f) { *field(f) = index; },
+        return {[field = control.field, index = *index](WindowFields& f) { *field(f) = index; },
                 {}};
     }
     if (name == kVolume) {
         const std::optional<int> volume = NumberInRange(value, kVolumeMax);
         if (!volume)
             return Refused(name, value, "a whole number from 0 to 100");
-        return {std::string(name),
-                [text = std::to_string(*volume)](WindowFields& f) { f.terminal.volume = text; },
+        return {[text = std::to_string(*volume)](WindowFields& f) { f.terminal.volume = text; },
                 {}};
     }
     if (name == kStaticAddressing) {
         const std::optional<int> flag = NumberInRange(value, 1);
         if (!flag)
             return Refused(name, value, "0 or 1");
-        return {std::string(name),
-                [on = *flag == 1](WindowFields& f) { f.terminal.isIpAddressStatic = on; },
-                {}};
+        return {[on = *flag == 1](WindowFields& f) { f.terminal.isIpAddressStatic = on; }, {}};
     }
-    return {{}, {}, "velctl: unknown field '" + std::string(name) + "'"};
+    return {{}, "velctl: unknown field '" + std::string(name) + "'"};
 }
 
-} // namespace vel::velctl
+} // namespace vel::MainUnit
+
+namespace vel::MainUnit {
+namespace {
+
+constexpr std::array<std::string_view, 3> kCentralAddressFields = {"NewIPAddressGLEdit",
+                                                                   "NewMaskGLEdit", "NewGWGLEdit"};
+constexpr std::array<std::string_view, 3> kCentralStreamFields = {
+    "StreamConnTypeGLEdit", "StreamIPAddrGLEdit", "StreamBitrateGLEdit"};
+
+template <typename Range> bool Holds(const Range& names, std::string_view name)
+{
+    return std::ranges::find(names, name) != std::ranges::end(names);
+}
+
+} // namespace
+
+bool IsFieldName(std::string_view name)
+{
+    return std::ranges::any_of(kTextControls, [&](const auto& c) { return c.name == name; }) ||
+           std::ranges::any_of(kListControls, [&](const auto& c) { return c.name == name; }) ||
+           name == kVolume || name == kStaticAddressing;
+}
+
+std::string FieldText(const WindowFields& fields, std::string_view name)
+{
+    // The accessors are the edits' own, which take the fields to change them.
+    WindowFields readable = fields;
+    for (const TextControl& control : kTextControls) {
+        if (control.name == name)
+            return *control.field(readable);
+    }
+    for (const NumberControl& control : kListControls) {
+        if (control.name == name)
+            return std::to_string(*control.field(readable));
+    }
+    if (name == kVolume)
+        return fields.terminal.volume;
+    if (name == kStaticAddressing)
+        return fields.terminal.isIpAddressStatic ? "1" : "0";
+    return {};
+}
+
+bool KindWritesField(TVelType kind, std::string_view name)
+{
+    if (!IsFieldName(name))
+        return false;
+    const bool central = Holds(kCentralAddressFields, name) || Holds(kCentralStreamFields, name);
+    switch (kind) {
+    case TVelType::velTN:
+        return !central;
+    case TVelType::velGL:
+        return central;
+    case TVelType::velUnknown:
+        return Holds(kCentralAddressFields, name);
+    }
+    return false;
+}
+
+} // namespace vel::MainUnit
