@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/parameter_catalogue.h"
 #include "form_decoding.h"
 #include "page_rendering.h"
+#include "unit_parameters.h"
 
 namespace vel::velsim {
 namespace {
@@ -132,21 +132,19 @@ bool HttpService::Authorize(const httplib::Request& request, httplib::Response& 
 void HttpService::AddRoutes(httplib::Server& server, Unit& unit)
 {
     const std::string contentType(kContentType);
-    server.Get(
-        Path(catalogue::kConfigPage), [this, &unit, contentType](const auto& req, auto& res) {
-            if (Authorize(req, res))
-                res.set_content(RenderConfigPage(m_kind, unit.state.Snapshot()), contentType);
-        });
-    server.Get(
-        Path(catalogue::kStatusPage), [this, &unit, contentType](const auto& req, auto& res) {
-            if (!Authorize(req, res))
-                return;
-            const auto uptime = std::chrono::duration_cast<std::chrono::seconds>(
-                std::chrono::steady_clock::now() - m_started);
-            res.set_content(RenderStatusPage(m_kind, unit.identity, uptime.count()), contentType);
-        });
+    server.Get(Path(params::kConfigPage), [this, &unit, contentType](const auto& req, auto& res) {
+        if (Authorize(req, res))
+            res.set_content(RenderConfigPage(m_kind, unit.state.Snapshot()), contentType);
+    });
+    server.Get(Path(params::kStatusPage), [this, &unit, contentType](const auto& req, auto& res) {
+        if (!Authorize(req, res))
+            return;
+        const auto uptime = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::steady_clock::now() - m_started);
+        res.set_content(RenderStatusPage(m_kind, unit.identity, uptime.count()), contentType);
+    });
     // Read through a content reader: the library refuses a form body above 8 KiB otherwise.
-    server.Post(Path(catalogue::kSetupPage),
+    server.Post(Path(params::kSetupPage),
                 [this, &unit, contentType](const httplib::Request& req, httplib::Response& res,
                                            const httplib::ContentReader& reader) {
                     std::string body;
