@@ -1,16 +1,14 @@
 // velctl discover: one search as the discovery window's "Обновить" runs it.
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "commands.h"
 #include "core/discovery_answer.h"
-#include "discovery/blocking_handover.h"
 #include "discovery/discovery_exchange.h"
 #include "discovery/udp_listener.h"
 
@@ -48,30 +46,6 @@ private:
     std::set<std::pair<std::string, std::string>> m_listed;
 };
 
-// Lets the main thread sleep until the listener has a record for it.
-class WakeSignal {
-public:
-    void Notify()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_woken = true;
-        }
-        m_changed.notify_one();
-    }
-    void WaitUntil(std::chrono::steady_clock::time_point deadline)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_until(lock, deadline, [this] { return m_woken; });
-        m_woken = false;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_woken = false;
-};
-
 } // namespace
 
 int RunDiscover(const GlobalOptions& /*options*/, std::span<const std::string_view> args)
@@ -87,29 +61,19 @@ int RunDiscover(const GlobalOptions& /*options*/, std::span<const std::string_vi
     }
 
     using discoverunit::TCEUDPThrd;
-    WakeSignal wake;
-    discoverunit::BlockingHandover<TCEVELDevice> handover([&wake] { wake.Notify(); });
+    // Units are printed by the listening thread itself: it is the only one that prints.
     UnitPrinter print;
     // The listener is there before the request goes out, so no early answer is missed.
-    TCEUDPThrd listener([&handover](const TCEVELDevice& device) { handover.Deliver(device); });
+    TCEUDPThrd listener([&print](const TCEVELDevice& device) { print(device); });
     try {
         discoverunit::SendDiscoveryRequest(discoverunit::DiscoveryRequest);
     } catch (const discoverunit::DiscoverySendError& error) {
-        handover.Cancel();
         std::cerr << "velctl: the discovery request could not be sent: socket error "
                   << error.ErrorNumber() << ": " << error.Description() << "\n";
         return 1;
     }
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        wake.WaitUntil(deadline);
-        handover.ServePending(print);
-    }
-    // As the window does: keep serving while the listener finishes its hand-over.
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
     listener.RequestStop();
-    while (!listener.WaitFor(std::chrono::milliseconds(5)))
-        handover.ServePending(print);
     listener.Join();
     return 0;
 }
