@@ -1,19 +1,20 @@
 #include "gui/main_form.h"
 
+#include <chrono>
 #include <exception>
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPalette>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "core/address_rules.h"
@@ -22,32 +23,23 @@
 #include "core/field_rules.h"
 #include "core/integer_text.h"
 #include "core/settings_fill.h"
-#include "gui/applyer_thread.h"
+#include "gui/background_tasks.h"
 #include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/message_boxes.h"
-#include "gui/waiter_thread.h"
 #include "ui_main_form.h"
-#include "workers/form_link.h"
 
 namespace vel {
 namespace {
 
-constexpr int kClientWidth = 392;
 constexpr int kExtendedHeight = 474;
 constexpr int kStatusBarHeight = 23;
 constexpr int kStatusPanelWidths[2] = {80, 210};
 constexpr int kVolumeTypedLength = 3;
 
-// Design places of the controls that follow the window's bottom edge.
-constexpr int kDesignHeight = 368;
-constexpr int kTerminalBoxHeight = 270;
-constexpr int kCentralBoxHeight = 271;
-constexpr int kBottomButtonsTop = 312;
-
-// A write waits at most for a connection and its answer on both ports; the close waits
-// a little longer than that before it gives up.
-constexpr int kWriteWaitLimitMs = 70'000;
+// Device work waits this long before it takes the address, so that the press which started
+// it has been handled.
+constexpr std::chrono::milliseconds kStartDelay{10};
 
 const QColor kValidColour(204, 255, 204);
 const QColor kInvalidColour(255, 204, 204);
@@ -60,8 +52,9 @@ const QString kStatusTerminal = QStringLiteral(" ВЕЛ ТН");
 const QString kStatusCentral = QStringLiteral(" ВЕЛ ГЛ");
 const QString kNotWritten = QStringLiteral("Настройки не записаны: ");
 const QString kPasswordAction = QStringLiteral("Пароль устройства...");
-
-constexpr int kStatusUnauthorized = 401;
+const QString kReadingOut = QStringLiteral("Чтение настроек блока...");
+const QString kClosingAfterWrite =
+    QStringLiteral("Настройки записываются: программа закроется, когда блок ответит");
 
 QString FromUtf8(std::string_view text)
 {
@@ -94,31 +87,19 @@ void SaveTstFile(const SettingsList& readList)
     file << MainUnit::TstFileContent(readList);
 }
 
-// Why a write did not reach the unit, or nothing when it may have.
-std::optional<std::string_view> WriteFailure(const HTTPToolsUnit::PostResult& result)
-{
-    if (result.lastStatus == kStatusUnauthorized)
-        return kMessageAuthRefused;
-    if (result.code == kDeviceNoConnection)
-        return kMessageNoConnection;
-    return std::nullopt;
-}
-
 } // namespace
 
 TMainForm::TMainForm(credentials::DevicePasswordSetting& devicePassword, QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainForm>()), m_devicePassword(devicePassword)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainForm>()), m_devicePassword(devicePassword),
+      m_tasks(std::make_unique<BackgroundTasks>())
 {
     BuildWindow();
     ConnectHandlers();
     FormCreate();
 }
 
-// FormDestroy: workers still running find the link closed and leave the window alone.
-TMainForm::~TMainForm()
-{
-    m_link->Close();
-}
+// FormDestroy: running device work is stopped and ends before the window's parts go.
+TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildWindow()
 {
@@ -131,7 +112,7 @@ void TMainForm::BuildWindow()
                       QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(11);
     setFont(font);
-    setFixedSize(kClientWidth, kDesignHeight);
+    setFixedSize(size());
     move(409, 116);
 
     m_ui->MainStatusBar->setFixedHeight(kStatusBarHeight);
@@ -184,13 +165,13 @@ void TMainForm::ConnectHandlers()
     connect(ui.ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
 }
 
-// The lists start empty with the window; FormLock comes with the link.
+// The lists start empty with the window. The .ui gives the design places.
 void TMainForm::FormCreate()
 {
-    m_link = workers::FormLink::Create([this](std::function<void()> step) {
-        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
-    });
-    SavedHeight = height();
+    m_savedHeight = height();
+    m_terminalBoxHeight = m_ui->VELSettingsGBox->height();
+    m_centralBoxHeight = m_ui->VELGLSettingsGBox->height();
+    m_bottomButtonsTop = m_ui->ApplyButton->y();
     m_ui->VolumeEdit->findChild<QLineEdit*>()->setMaxLength(kVolumeTypedLength);
     IPAddressEditChange();
     SetIsConnected(false);
@@ -310,20 +291,20 @@ void TMainForm::ApplyHeightRule()
 {
     const bool extended = m_ui->AdditSetCheckBox->isChecked();
     m_ui->OtherParamsGBox->setVisible(extended);
-    const int height = extended ? kExtendedHeight : SavedHeight;
-    setFixedSize(kClientWidth, height);
+    const int height = extended ? kExtendedHeight : m_savedHeight;
+    setFixedSize(width(), height);
     PlaceAnchoredControls(height);
 }
 
 // The settings boxes grow with the window; reset and apply stay at its bottom edge.
 void TMainForm::PlaceAnchoredControls(int clientHeight)
 {
-    const int grown = clientHeight - kDesignHeight;
+    const int grown = clientHeight - m_savedHeight;
     Ui::MainForm& ui = *m_ui;
-    ui.VELSettingsGBox->resize(ui.VELSettingsGBox->width(), kTerminalBoxHeight + grown);
-    ui.VELGLSettingsGBox->resize(ui.VELGLSettingsGBox->width(), kCentralBoxHeight + grown);
-    ui.ResetButton->move(ui.ResetButton->x(), kBottomButtonsTop + grown);
-    ui.ApplyButton->move(ui.ApplyButton->x(), kBottomButtonsTop + grown);
+    ui.VELSettingsGBox->resize(ui.VELSettingsGBox->width(), m_terminalBoxHeight + grown);
+    ui.VELGLSettingsGBox->resize(ui.VELGLSettingsGBox->width(), m_centralBoxHeight + grown);
+    ui.ResetButton->move(ui.ResetButton->x(), m_bottomButtonsTop + grown);
+    ui.ApplyButton->move(ui.ApplyButton->x(), m_bottomButtonsTop + grown);
 }
 
 void TMainForm::AdditSetCheckBoxChange()
@@ -434,6 +415,9 @@ void TMainForm::ConDisconButtonClick()
         ui.DiscoverButton->setEnabled(true);
         return;
     }
+    // One read-out at a time: a second press, or a second Return, while one runs is ignored.
+    if (m_readOutRunning)
+        return;
     if (!ToolsUnit::IsValidIpAddress(ui.IPAddressEdit->text().toStdString())) {
         ShowMessage(this, FromUtf8(kMessageBadAddress));
         ui.DiscoverButton->setEnabled(true);
@@ -442,7 +426,53 @@ void TMainForm::ConDisconButtonClick()
     if (!m_devicePassword.EnsureKnown(this))
         return;
     ui.DiscoverButton->setEnabled(false);
-    TWaiterThread::Create(*this, m_link, m_devicePassword.Current().value_or(std::string()));
+    StartReadOut(m_devicePassword.Current().value_or(std::string()));
+}
+
+// TWaiterThread: the read-out, a task on m_tasks that gives the unit's settings or why not.
+void TMainForm::StartReadOut(std::string devicePassword)
+{
+    m_readOutRunning = true;
+    ShowReadOutRunning(true);
+    QTimer::singleShot(kStartDelay, this, [this, devicePassword = std::move(devicePassword)] {
+        const std::string address = m_ui->IPAddressEdit->text().toStdString();
+        // The field may have changed since the press: then nothing is read or handed back.
+        if (!ToolsUnit::IsValidIpAddress(address)) {
+            m_readOutRunning = false;
+            ShowReadOutRunning(false);
+            return;
+        }
+        m_tasks->RunThenCallback(
+            [address, devicePassword](std::stop_token stop) {
+                return HTTPToolsUnit::ReadVelSettings(address, devicePassword, std::move(stop));
+            },
+            [this](const HTTPToolsUnit::ReadResult& result) { ReadOutEnded(result); });
+    });
+}
+
+// A silent unit must not look like an idle window.
+void TMainForm::ShowReadOutRunning(bool running)
+{
+    if (running) {
+        setCursor(Qt::BusyCursor);
+        m_ui->MainStatusBar->showMessage(kReadingOut);
+    } else if (!m_closeAfterWrite) {
+        unsetCursor();
+        m_ui->MainStatusBar->clearMessage();
+    }
+}
+
+void TMainForm::ReadOutEnded(const HTTPToolsUnit::ReadResult& result)
+{
+    m_readOutRunning = false;
+    ShowReadOutRunning(false);
+    if (result.code == DeviceResult::Ok) {
+        ReadDone(result.settings);
+        return;
+    }
+    // The operator has closed the message before the window handles the failure.
+    TellReadFailure(result.message);
+    ReadFailed(result.code);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -489,10 +519,10 @@ void TMainForm::ReadDone(const SettingsList& settings)
     unsetCursor();
 }
 
-void TMainForm::ReadFailed(const HTTPToolsUnit::ReadOutcome& outcome)
+void TMainForm::ReadFailed(DeviceResult code)
 {
     m_ui->DiscoverButton->setEnabled(true);
-    if (outcome.failure == kDeviceAuthRefused)
+    if (code == DeviceResult::AuthRefused)
         m_devicePassword.OfferAfterAuthFailure(this);
 }
 
@@ -617,8 +647,7 @@ void TMainForm::ApplyButtonClick()
         return;
     }
     m_applyAddress = m_ui->IPAddressEdit->text().toStdString();
-    TApplyerThread::Create(*this, m_link, devicePassword);
-    ++m_writesRunning;
+    StartWrite(devicePassword);
     SetIsConnected(false);
     m_ui->DiscoverButton->setEnabled(true);
 }
@@ -629,41 +658,52 @@ void TMainForm::BuildApplyList(const std::string& devicePassword)
     m_applyList = MainUnit::BuildApplyList(m_velType, FieldsFromWidgets(), devicePassword);
 }
 
-void TMainForm::CopyPendingWrite(std::string& address, SettingsList& settings) const
+// TApplyerThread: the write, a task on m_tasks that posts a copy of the apply list and gives
+// the outcome.
+void TMainForm::StartWrite(std::string devicePassword)
 {
-    address = m_applyAddress;
-    settings = m_applyList;
+    ++m_writesRunning;
+    QTimer::singleShot(kStartDelay, this, [this, devicePassword = std::move(devicePassword)] {
+        m_tasks->RunThenCallback(
+            [address = m_applyAddress, settings = m_applyList,
+             devicePassword](std::stop_token stop) {
+                return HTTPToolsUnit::PostSettings(address, settings, devicePassword,
+                                                   std::move(stop));
+            },
+            [this](const HTTPToolsUnit::WriteResult& result) { WriteDone(result); });
+    });
 }
 
-void TMainForm::WriteDone(const HTTPToolsUnit::PostResult& result)
+void TMainForm::WriteDone(const HTTPToolsUnit::WriteResult& result)
 {
     --m_writesRunning;
-    if (const std::optional<std::string_view> failure = WriteFailure(result))
-        ShowMessage(this, kNotWritten + FromUtf8(*failure));
-    if (m_closeWait != nullptr && m_writesRunning == 0)
-        m_closeWait->quit();
+    const bool closing = m_closeAfterWrite && m_writesRunning == 0;
+    if (closing) {
+        unsetCursor();
+        setEnabled(true);
+        m_ui->MainStatusBar->clearMessage();
+    }
+    if (!result.message.empty())
+        ShowMessage(this, kNotWritten + FromUtf8(result.message));
+    if (closing)
+        close();
 }
 
 // ---- Closing ----
 
-// A write under way is waited for, so that the operator's apply is never lost; read-outs
-// are not.
+// A write under way is waited for, so that the operator's apply is never lost: the window
+// closes once the unit has answered (or the write's time-outs have run out). Read-outs are
+// not waited for: the window's tasks stop them when it goes.
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (m_closeWait != nullptr) {
-        event->ignore();
-        return;
-    }
     if (m_writesRunning > 0) {
-        QEventLoop wait;
-        m_closeWait = &wait;
-        setEnabled(false);
-        setCursor(Qt::WaitCursor);
-        QTimer::singleShot(kWriteWaitLimitMs, &wait, &QEventLoop::quit);
-        wait.exec();
-        m_closeWait = nullptr;
-        unsetCursor();
-        setEnabled(true);
+        event->ignore();
+        if (!std::exchange(m_closeAfterWrite, true)) {
+            setEnabled(false);
+            setCursor(Qt::WaitCursor);
+            m_ui->MainStatusBar->showMessage(kClosingAfterWrite);
+        }
+        return;
     }
     QMainWindow::closeEvent(event);
     Q_EMIT Closed();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 namespace vel::test {
@@ -52,6 +53,11 @@ MainFormFixture::MainFormFixture(std::optional<std::string> storedPassword)
 QString MainFormFixture::StatusPanel(int index) const
 {
     return Find<QLabel>(index == 0 ? "StatusPanel0" : "StatusPanel1")->text();
+}
+
+QString MainFormFixture::StatusMessage() const
+{
+    return Find<QStatusBar>("MainStatusBar")->currentMessage();
 }
 
 QString MainFormFixture::Probe(const QString& key) const

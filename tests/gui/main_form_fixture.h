@@ -48,6 +48,8 @@ public:
         return Find<QLineEdit>(lineEdit)->text();
     }
     [[nodiscard]] QString StatusPanel(int index) const;
+    // The passing message of the status bar, empty when none is shown.
+    [[nodiscard]] QString StatusMessage() const;
     // What a control shows, for tables of expected fields. "Name" gives a text field's text,
     // a list's selected index or a check box's state ("1"/"0"); "Name.enabled" its own
     // enabled state together with its parent's ("1"/"0"); "Name.colour" its ColourOf.

@@ -18,7 +18,6 @@ namespace {
 
 // The window would show these errors in its error box; nothing is written then.
 constexpr int kExitFieldsError = 6;
-constexpr int kStatusUnauthorized = 401;
 constexpr std::string_view kDryRun = "--dry-run";
 constexpr std::string_view kHiddenValue = "***";
 
@@ -72,15 +71,11 @@ void PrintList(const SettingsList& list)
 
 int Write(std::string_view address, const SettingsList& list, const std::string& password)
 {
-    const HTTPToolsUnit::PostResult result =
-        HTTPToolsUnit::PostSettingsWithStatus(address, list, password);
-    // The unit answers a wrong password with 401, which the post itself takes as an answer.
-    const int code = result.code == kDeviceOk && result.lastStatus == kStatusUnauthorized
-                         ? kDeviceAuthRefused
-                         : result.code;
-    if (code != kDeviceOk)
-        std::cerr << DeviceResultMessage(code) << "\n";
-    return code;
+    const HTTPToolsUnit::WriteResult result = HTTPToolsUnit::PostSettings(address, list, password);
+    // Unlike the window, a script is also told of a write that may have been taken: it fails.
+    if (result.code != DeviceResult::Ok)
+        std::cerr << DeviceResultMessage(result.code) << "\n";
+    return static_cast<int>(result.code);
 }
 
 } // namespace
