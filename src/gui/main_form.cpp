@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "core/address_rules.h"
+#include "core/apply_check.h"
 #include "core/apply_list.h"
 #include "core/device_result.h"
 #include "core/field_rules.h"
@@ -53,6 +54,8 @@ const QString kStatusCentral = QStringLiteral(" ВЕЛ ГЛ");
 const QString kNotWritten = QStringLiteral("Настройки не записаны: ");
 const QString kPasswordAction = QStringLiteral("Пароль устройства...");
 const QString kReadingOut = QStringLiteral("Чтение настроек блока...");
+const QString kUnwritableAddress =
+    QStringLiteral("Настройки не записаны: в поле «%1» нет правильного IP-адреса");
 const QString kClosingAfterWrite =
     QStringLiteral("Настройки записываются: программа закроется, когда блок ответит");
 
@@ -309,6 +312,13 @@ void TMainForm::PlaceAnchoredControls(int clientHeight)
 
 void TMainForm::AdditSetCheckBoxChange()
 {
+    // While a name rule keeps "Отключиться" disabled, the fields (both in the extended
+    // options) stay in sight.
+    const bool keepOpen = IsConnected() && !m_ui->ConDisconButton->isEnabled();
+    if (keepOpen && !m_ui->AdditSetCheckBox->isChecked()) {
+        m_ui->AdditSetCheckBox->setChecked(true);
+        return;
+    }
     ApplyHeightRule();
 }
 
@@ -370,6 +380,25 @@ void TMainForm::SNMPLocEditChange()
     const bool valid = MainUnit::IsLocationValid(edit->text().toStdString());
     MarkValidity(edit, valid);
     m_ui->ConDisconButton->setEnabled(valid);
+}
+
+// After a fill "Отключиться" follows the location, the last name rule of the fill, on what the
+// field holds now, changed by the fill or not: the same unit always leaves the same state. A
+// location that disables the button is shown, in its colour, so the operator sees why. Fields
+// of the hidden terminal box do not rule.
+void TMainForm::FollowNameRules()
+{
+    Ui::MainForm& ui = *m_ui;
+    if (ui.VELSettingsGBox->isHidden()) {
+        ui.ConDisconButton->setEnabled(true);
+        return;
+    }
+    const bool valid = MainUnit::IsLocationValid(ui.SNMPLocEdit->text().toStdString());
+    ui.ConDisconButton->setEnabled(valid);
+    if (!valid) {
+        MarkValidity(ui.SNMPLocEdit, false);
+        ui.AdditSetCheckBox->setChecked(true);
+    }
 }
 
 void TMainForm::IpAddressDhcpRadioChange()
@@ -539,7 +568,8 @@ void TMainForm::ShowSettings()
     } catch (const std::exception&) {
         fillError = std::current_exception();
     }
-    FieldsToWidgets(fields);
+    FieldsToWidgets(fields, !fillError);
+    FollowNameRules();
     if (fillError)
         std::rethrow_exception(fillError);
 }
@@ -588,8 +618,10 @@ MainUnit::WindowFields TMainForm::FieldsFromWidgets() const
     return fields;
 }
 
-// In the order of the fill, so that the change rules run as they would field by field.
-void TMainForm::FieldsToWidgets(const MainUnit::WindowFields& fields)
+// In the order of the fill, so that the change rules run as they would field by field. After
+// a fill that stopped early the addressing choice is set only where the fill changed it: the
+// radio buttons keep what they showed.
+void TMainForm::FieldsToWidgets(const MainUnit::WindowFields& fields, bool complete)
 {
     Ui::MainForm& ui = *m_ui;
     const MainUnit::TerminalFields& terminal = fields.terminal;
@@ -599,7 +631,8 @@ void TMainForm::FieldsToWidgets(const MainUnit::WindowFields& fields)
     FillText(ui.NewMaskEdit, terminal.newMask);
     FillText(ui.NewDNSEdit, terminal.newDNS);
     FillText(ui.NewGWEdit, terminal.newGW);
-    SetIsIpAddressStatic(terminal.isIpAddressStatic);
+    if (complete || terminal.isIpAddressStatic != IsIpAddressStatic())
+        SetIsIpAddressStatic(terminal.isIpAddressStatic);
     FillText(ui.NewIPAddressGLEdit, central.newIPAddressGL);
     FillText(ui.NewMaskGLEdit, central.newMaskGL);
     FillText(ui.NewGWGLEdit, central.newGWGL);
@@ -639,6 +672,8 @@ void TMainForm::ApplyButtonClick()
 {
     if (!m_devicePassword.EnsureKnown(this))
         return;
+    if (!AddressesWritable())
+        return;
     const std::string devicePassword = m_devicePassword.Current().value_or(std::string());
     try {
         BuildApplyList(devicePassword);
@@ -646,10 +681,52 @@ void TMainForm::ApplyButtonClick()
         ShowError(this, QString::fromUtf8(error.what()));
         return;
     }
+    m_appliedFields = FieldsFromWidgets();
     m_applyAddress = m_ui->IPAddressEdit->text().toStdString();
     StartWrite(devicePassword);
     SetIsConnected(false);
     m_ui->DiscoverButton->setEnabled(true);
+}
+
+// A unit written with an address field that holds no address could be lost from the network:
+// nothing is written then, the operator is told which field it is and finds it focused.
+bool TMainForm::AddressesWritable()
+{
+    const std::optional<MainUnit::AddressField> field =
+        MainUnit::FirstUnwritableAddress(m_velType, FieldsFromWidgets());
+    if (!field)
+        return true;
+    Ui::MainForm& ui = *m_ui;
+    using MainUnit::AddressField;
+    const auto [edit, caption] = [&]() -> std::pair<QLineEdit*, QString> {
+        switch (*field) {
+        case AddressField::NewIPAddress:
+            return {ui.NewIPAddressEdit, QStringLiteral("IP-адрес")};
+        case AddressField::NewMask:
+            return {ui.NewMaskEdit, QStringLiteral("Маска")};
+        case AddressField::NewGW:
+            return {ui.NewGWEdit, QStringLiteral("Шлюз")};
+        case AddressField::NewDNS:
+            return {ui.NewDNSEdit, QStringLiteral("DNS сервер")};
+        case AddressField::StreamIPAddr:
+            return {ui.StreamIPAddrEdit, QStringLiteral("Адрес")};
+        case AddressField::NewIPAddressGL:
+            return {ui.NewIPAddressGLEdit, QStringLiteral("IP-адрес")};
+        case AddressField::NewMaskGL:
+            return {ui.NewMaskGLEdit, QStringLiteral("Маска")};
+        case AddressField::NewGWGL:
+            return {ui.NewGWGLEdit, QStringLiteral("Шлюз")};
+        case AddressField::StreamIPAddrGL:
+            break;
+        }
+        return {ui.StreamIPAddrGLEdit, QStringLiteral("Адрес")};
+    }();
+    // DNS lies inside the extended options.
+    if (edit == ui.NewDNSEdit)
+        ui.AdditSetCheckBox->setChecked(true);
+    ShowMessage(this, kUnwritableAddress.arg(caption));
+    edit->setFocus();
+    return false;
 }
 
 void TMainForm::BuildApplyList(const std::string& devicePassword)
@@ -683,10 +760,35 @@ void TMainForm::WriteDone(const HTTPToolsUnit::WriteResult& result)
         setEnabled(true);
         m_ui->MainStatusBar->clearMessage();
     }
-    if (!result.message.empty())
+    if (!result.message.empty()) {
         ShowMessage(this, kNotWritten + FromUtf8(result.message));
+        if (!closing)
+            RestoreEditsAfterFailedWrite();
+        if (!closing && result.code == DeviceResult::AuthRefused)
+            m_devicePassword.OfferAfterAuthFailure(this);
+    }
     if (closing)
         close();
+}
+
+// A write that did not reach the unit leaves the window connected with the operator's edits,
+// so "Применить" can be pressed again; unless the operator has moved on meanwhile.
+void TMainForm::RestoreEditsAfterFailedWrite()
+{
+    const bool movedOn = IsConnected() || m_readOutRunning || m_writesRunning > 0 ||
+                         m_ui->IPAddressEdit->text().toStdString() != m_applyAddress;
+    if (movedOn)
+        return;
+    try {
+        SetIsConnected(true);
+    } catch (const std::exception&) {
+        // The read list filled the window before the write, so it fills it again.
+        SetIsConnected(false);
+        return;
+    }
+    m_ui->DiscoverButton->setEnabled(false);
+    FieldsToWidgets(m_appliedFields, true);
+    FollowNameRules();
 }
 
 // ---- Closing ----

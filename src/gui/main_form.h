@@ -100,6 +100,7 @@ private:
     void NewEditChange(QLineEdit* sender);
     void DHCPNameEditChange();
     void SNMPLocEditChange();
+    void FollowNameRules();
     void IpAddressDhcpRadioChange();
     void IpAddressStaticRadioChange();
     void StreamTypeEditChange();
@@ -121,16 +122,18 @@ private:
     void ShowSettings();
     void ResetButtonClick();
     [[nodiscard]] MainUnit::WindowFields FieldsFromWidgets() const;
-    void FieldsToWidgets(const MainUnit::WindowFields& fields);
+    void FieldsToWidgets(const MainUnit::WindowFields& fields, bool complete);
     [[nodiscard]] std::string TextOf(const QWidget* field, const QString& text) const;
     void FillText(QLineEdit* edit, const std::string& raw);
     void FillVolume(const std::string& raw);
 
     // Apply and the write's steps on the GUI thread.
     void ApplyButtonClick();
+    [[nodiscard]] bool AddressesWritable();
     void BuildApplyList(const std::string& devicePassword);
     void StartWrite(std::string devicePassword);
     void WriteDone(const HTTPToolsUnit::WriteResult& result);
+    void RestoreEditsAfterFailedWrite();
 
     std::unique_ptr<Ui::MainForm> m_ui;
     credentials::DevicePasswordSetting& m_devicePassword;
@@ -148,6 +151,8 @@ private:
     SettingsList m_readList;
     SettingsList m_applyList;
     std::string m_applyAddress;
+    // The fields as the operator left them at the last "Применить", for a write that fails.
+    MainUnit::WindowFields m_appliedFields;
     std::map<const QWidget*, FilledText> m_filled;
 
     bool m_readOutRunning = false;

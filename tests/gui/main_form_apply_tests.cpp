@@ -182,8 +182,11 @@ private Q_SLOTS:
         QVERIFY(window.Connect(address));
         window.Find<QLineEdit>("NewGWEdit")->setText(QStringLiteral("192.168.0.256"));
         Press(window, "ApplyButton");
-        QCOMPARE(window.messages.Texts(), QStringList{QString::fromUtf8(kAddressErrorMessage)});
-        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Error);
+        // The field is named, not just the rule that failed.
+        QCOMPARE(window.messages.Texts(),
+                 QStringList{QStringLiteral(
+                     "Настройки не записаны: в поле «Шлюз» нет правильного IP-адреса")});
+        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Message);
         QVERIFY(window.form->IsConnected());
         QVERIFY(window.Find<QPushButton>("ApplyButton")->isEnabled());
         QTest::qWait(300);
