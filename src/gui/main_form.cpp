@@ -452,10 +452,16 @@ void TMainForm::ConDisconButtonClick()
         ui.DiscoverButton->setEnabled(true);
         return;
     }
-    if (!m_devicePassword.EnsureKnown(this))
-        return;
-    ui.DiscoverButton->setEnabled(false);
-    StartReadOut(m_devicePassword.Current().value_or(std::string()));
+    // Running from here on: a press while the password is still being found starts nothing.
+    m_readOutRunning = true;
+    m_devicePassword.EnsureKnown(this, [this](const std::optional<std::string>& password) {
+        if (!password) {
+            m_readOutRunning = false;
+            return;
+        }
+        m_ui->DiscoverButton->setEnabled(false);
+        StartReadOut(*password);
+    });
 }
 
 // TWaiterThread: the read-out, a task on m_tasks that gives the unit's settings or why not.
@@ -670,11 +676,17 @@ void TMainForm::FillVolume(const std::string& raw)
 
 void TMainForm::ApplyButtonClick()
 {
-    if (!m_devicePassword.EnsureKnown(this))
-        return;
+    m_devicePassword.EnsureKnown(this, [this](const std::optional<std::string>& password) {
+        // The window may have been disconnected while the password was being found.
+        if (password && IsConnected())
+            Apply(*password);
+    });
+}
+
+void TMainForm::Apply(const std::string& devicePassword)
+{
     if (!AddressesWritable())
         return;
-    const std::string devicePassword = m_devicePassword.Current().value_or(std::string());
     try {
         BuildApplyList(devicePassword);
     } catch (const std::exception& error) {

@@ -129,6 +129,7 @@ private:
 
     // Apply and the write's steps on the GUI thread.
     void ApplyButtonClick();
+    void Apply(const std::string& devicePassword);
     [[nodiscard]] bool AddressesWritable();
     void BuildApplyList(const std::string& devicePassword);
     void StartWrite(std::string devicePassword);

@@ -31,17 +31,19 @@ QString ColourOf(const QWidget* field)
                : base.name();
 }
 
-credentials::LoadResult MemoryPasswordStore::Load()
+void MemoryPasswordStore::Load(QObject*, std::function<void(const credentials::LoadResult&)> done)
 {
     if (!m_stored)
-        return {credentials::StoreStatus::NotFound, {}};
-    return {credentials::StoreStatus::Ok, *m_stored};
+        done({credentials::StoreStatus::NotFound, {}});
+    else
+        done({credentials::StoreStatus::Ok, *m_stored});
 }
 
-credentials::StoreStatus MemoryPasswordStore::Save(const std::string& password)
+void MemoryPasswordStore::Save(const std::string& password, QObject*,
+                               std::function<void(credentials::StoreStatus)> done)
 {
     m_stored = password;
-    return credentials::StoreStatus::Ok;
+    done(credentials::StoreStatus::Ok);
 }
 
 MainFormFixture::MainFormFixture(std::optional<std::string> storedPassword)
