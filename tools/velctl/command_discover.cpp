@@ -2,15 +2,9 @@
 #include <charconv>
 #include <chrono>
 #include <iostream>
-#include <set>
-#include <string>
-#include <thread>
-#include <utility>
 
 #include "commands.h"
-#include "core/discovery_answer.h"
-#include "discovery/discovery_exchange.h"
-#include "discovery/udp_listener.h"
+#include "site/unit_search.h"
 
 namespace vel::velctl {
 namespace {
@@ -18,6 +12,15 @@ namespace {
 constexpr int kDefaultSeconds = 2;
 // A day is far beyond any search; the bound keeps the deadline arithmetic safe.
 constexpr int kMaxSeconds = 86400;
+
+void PrintUnit(const TCEVELDevice& device)
+{
+    std::cout << device.IPAddress << '\t' << device.MACAddress << '\t' << device.TypeName << '\t'
+              << device.Version << '\t' << device.DeviceName << '\n'
+              << std::flush;
+}
+
+} // namespace
 
 bool ParseSeconds(std::string_view text, int& seconds)
 {
@@ -30,23 +33,24 @@ bool ParseSeconds(std::string_view text, int& seconds)
     return true;
 }
 
-// Prints each unit the first time its IP and MAC texts are seen, as the window lists it.
-class UnitPrinter {
-public:
-    void operator()(const TCEVELDevice& device)
-    {
-        if (!m_listed.emplace(device.IPAddress, device.MACAddress).second)
-            return;
-        std::cout << device.IPAddress << '\t' << device.MACAddress << '\t' << device.TypeName
-                  << '\t' << device.Version << '\t' << device.DeviceName << '\n'
-                  << std::flush;
+std::optional<std::vector<TCEVELDevice>> SearchUnits(int seconds, bool print)
+{
+    const site::SearchOutcome outcome =
+        site::Search(std::chrono::seconds(seconds),
+                     print ? PrintUnit : std::function<void(const TCEVELDevice&)>());
+    if (!outcome.sent) {
+        std::cerr << "velctl: the discovery request could not be sent: socket error "
+                  << outcome.errorNumber << ": " << outcome.description << "\n";
+        return std::nullopt;
     }
-
-private:
-    std::set<std::pair<std::string, std::string>> m_listed;
-};
-
-} // namespace
+    for (const site::SharedAddress& shared : site::SharedAddresses(outcome.units)) {
+        std::cerr << "velctl: address " << shared.address << " is answered by ";
+        for (std::size_t i = 0; i < shared.macs.size(); ++i)
+            std::cerr << (i > 0 ? ", " : "") << shared.macs[i];
+        std::cerr << "\n";
+    }
+    return outcome.units;
+}
 
 int RunDiscover(const GlobalOptions& /*options*/, std::span<const std::string_view> args)
 {
@@ -59,23 +63,7 @@ int RunDiscover(const GlobalOptions& /*options*/, std::span<const std::string_vi
             return kExitUsage;
         }
     }
-
-    using discoverunit::TCEUDPThrd;
-    // Units are printed by the listening thread itself: it is the only one that prints.
-    UnitPrinter print;
-    // The listener is there before the request goes out, so no early answer is missed.
-    TCEUDPThrd listener([&print](const TCEVELDevice& device) { print(device); });
-    try {
-        discoverunit::SendDiscoveryRequest(discoverunit::DiscoveryRequest);
-    } catch (const discoverunit::DiscoverySendError& error) {
-        std::cerr << "velctl: the discovery request could not be sent: socket error "
-                  << error.ErrorNumber() << ": " << error.Description() << "\n";
-        return 1;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    listener.RequestStop();
-    listener.Join();
-    return 0;
+    return SearchUnits(seconds, true) ? 0 : 1;
 }
 
 } // namespace vel::velctl

@@ -1,0 +1,60 @@
+#include "unit_search.h"
+
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "discovery/discovery_exchange.h"
+#include "discovery/udp_listener.h"
+
+namespace vel::site {
+
+SearchOutcome Search(std::chrono::seconds duration,
+                     const std::function<void(const TCEVELDevice&)>& onUnit)
+{
+    SearchOutcome outcome;
+    std::set<std::pair<std::string, std::string>> listed;
+    // Runs on the listening thread, the only one that touches the list until it is joined.
+    const auto take = [&](const TCEVELDevice& device) {
+        if (!listed.emplace(device.IPAddress, device.MACAddress).second)
+            return;
+        outcome.units.push_back(device);
+        if (onUnit)
+            onUnit(device);
+    };
+
+    using discoverunit::TCEUDPThrd;
+    // The listener is there before the request goes out, so no early answer is missed.
+    TCEUDPThrd listener(take);
+    try {
+        discoverunit::SendDiscoveryRequest(discoverunit::DiscoveryRequest);
+    } catch (const discoverunit::DiscoverySendError& error) {
+        listener.RequestStop();
+        listener.Join();
+        outcome.sent = false;
+        outcome.errorNumber = error.ErrorNumber();
+        outcome.description = error.Description();
+        return outcome;
+    }
+    std::this_thread::sleep_for(duration);
+    listener.RequestStop();
+    listener.Join();
+    return outcome;
+}
+
+std::vector<SharedAddress> SharedAddresses(const std::vector<TCEVELDevice>& units)
+{
+    std::vector<SharedAddress> all;
+    for (const TCEVELDevice& unit : units) {
+        auto entry = std::ranges::find(all, unit.IPAddress, &SharedAddress::address);
+        if (entry == all.end())
+            entry = all.insert(all.end(), SharedAddress{unit.IPAddress, {}});
+        if (std::ranges::find(entry->macs, unit.MACAddress) == entry->macs.end())
+            entry->macs.push_back(unit.MACAddress);
+    }
+    std::erase_if(all, [](const SharedAddress& entry) { return entry.macs.size() < 2; });
+    return all;
+}
+
+} // namespace vel::site
