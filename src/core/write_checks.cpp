@@ -53,7 +53,7 @@ bool TerminalStreamValid(const TerminalFields& terminal)
     const std::string& field = terminal.streamIPAddr;
     std::optional<HostPort> target;
     if (ToolsUnit::IsIpAddress(field))
-        target = HostPort{field, std::string(catalogue::kBroadcastPort)};
+        target = HostPort{field, std::string(catalogue::kStreamPort)};
     else
         target = ToolsUnit::SplitHostPort(field);
     switch (terminal.streamType) {

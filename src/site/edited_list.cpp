@@ -48,13 +48,10 @@ EditedList BuildEditedList(SettingsList source, TVelType kind,
 WriteResult WriteApplyList(const std::string& address, const SettingsList& applyList,
                            const std::string& password)
 {
-    constexpr int kStatusUnauthorized = 401;
-    const HTTPToolsUnit::PostResult post =
-        HTTPToolsUnit::PostSettingsWithStatus(address, applyList, password);
-    const int code = post.code == kDeviceOk && post.lastStatus == kStatusUnauthorized
-                         ? kDeviceAuthRefused
-                         : post.code;
-    return {code, post.lastStatus};
+    // The exchange's one write rule: a 401 answer is a refused password.
+    const HTTPToolsUnit::WriteResult post =
+        HTTPToolsUnit::PostSettings(address, applyList, password);
+    return {static_cast<int>(post.code), post.httpStatus};
 }
 
 } // namespace vel::site

@@ -35,14 +35,13 @@ struct EditedList {
                                          const std::string& password);
 
 struct WriteResult {
-    int code = kDeviceOtherFailure; // as apply gives it, see WriteApplyList
-    int status = 0;                 // the unit's last HTTP status, 0 when none arrived
+    int code = static_cast<int>(DeviceResult::OtherFailure); // as apply gives it
+    int status = 0; // the unit's last HTTP status, 0 when none arrived
     [[nodiscard]] bool Successful() const { return status >= 200 && status <= 299; }
 };
 
-// Writes the list as "Применить" does and gives apply's result: the device result code, and
-// 1 when the unit answered the post with 401 (a post takes any answer, so only the status
-// shows a refused password), with the status the unit answered.
+// Writes the list as "Применить" does and gives apply's result: the device result code (1 when
+// the unit answered the post with 401, a refused password), with the status the unit answered.
 [[nodiscard]] WriteResult WriteApplyList(const std::string& address, const SettingsList& applyList,
                                          const std::string& password);
 

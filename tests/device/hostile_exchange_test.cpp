@@ -29,9 +29,7 @@ const std::string kPassword = "secret12";
     GTEST_SKIP() << "cannot listen on " << (address) << ":65480"
 
 struct ReadOut {
-    ReadOutcome outcome;
-    SettingsList settings;
-    std::vector<std::string> told;
+    ReadResult result;
     Clock::duration took{};
 };
 
@@ -39,8 +37,7 @@ ReadOut Read(const std::string& address)
 {
     ReadOut read;
     const auto begin = Clock::now();
-    read.outcome = ReadVelSettings(address, read.settings, kPassword,
-                                   [&read](std::string_view m) { read.told.emplace_back(m); });
+    read.result = ReadVelSettings(address, kPassword);
     read.took = Clock::now() - begin;
     return read;
 }
@@ -55,9 +52,8 @@ TEST(HostileUnit, TricklingHeaderFailsTheReadOutAfterItsOverallBound)
     const std::string address = "127.0.94.10";
     SERVE(unit, address, (std::vector<Reply>{TrickledHeader(1500ms, 40)}));
     const ReadOut read = Read(address);
-    EXPECT_FALSE(read.outcome.ok);
-    EXPECT_EQ(read.outcome.failure, kDeviceOtherFailure);
-    EXPECT_EQ(read.told, std::vector<std::string>{std::string(kMessageOtherFailure)});
+    EXPECT_EQ(read.result.code, DeviceResult::OtherFailure);
+    EXPECT_EQ(read.result.message, kMessageOtherFailure);
     EXPECT_GE(read.took, 29s);
     EXPECT_LT(read.took, 50s);
 }
@@ -71,14 +67,14 @@ TEST(HostileUnit, ChunkedAnswersWithATrailerAreWhole)
                               Send(ChunkedWithTrailer(200, StatusPage(kind))),
                               Send(ChunkedWithTrailer(200, "saved"))}));
     const ReadOut read = Read(address);
-    ASSERT_TRUE(read.outcome.ok) << (read.told.empty() ? "" : read.told.front());
-    EXPECT_EQ(read.settings.Value("VELTYPE"), "VELTN");
-    EXPECT_EQ(read.settings.Value("B3"), "50");
-    EXPECT_EQ(read.settings.Value("S98"), "hall");
+    ASSERT_EQ(read.result.code, DeviceResult::Ok) << read.result.message;
+    EXPECT_EQ(read.result.settings.Value("VELTYPE"), "VELTN");
+    EXPECT_EQ(read.result.settings.Value("B3"), "50");
+    EXPECT_EQ(read.result.settings.Value("S98"), "hall");
 
-    const PostResult write = PostSettingsWithStatus(address, WriteList(), kPassword);
-    EXPECT_EQ(write.code, kDeviceOk);
-    EXPECT_EQ(write.lastStatus, 200);
+    const WriteResult written = PostSettings(address, WriteList(), kPassword);
+    EXPECT_EQ(written.code, DeviceResult::Ok);
+    EXPECT_EQ(written.httpStatus, 200);
 }
 
 TEST(HostileUnit, WriteAnswersOtherThanSuccessKeepTheirStatus)
@@ -89,9 +85,9 @@ TEST(HostileUnit, WriteAnswersOtherThanSuccessKeepTheirStatus)
         const ScriptedHttpServer unit(
             address, 65480, {Send(HttpAnswer(status, "Refused", "no"), Reply::Then::Close)});
         ASSERT_TRUE(unit.Bound());
-        const PostResult write = PostSettingsWithStatus(address, WriteList(), kPassword);
-        EXPECT_EQ(write.code, kDeviceOk);
-        EXPECT_EQ(write.lastStatus, status);
+        const WriteResult written = PostSettings(address, WriteList(), kPassword);
+        EXPECT_EQ(written.code, DeviceResult::Ok);
+        EXPECT_EQ(written.httpStatus, status);
         EXPECT_EQ(Posts(unit), 1);
     }
 }
@@ -107,16 +103,16 @@ TEST(HostileUnit, PagesWithoutTheUnitsAddressesGiveAReadOutNoWriteMayBeBuiltFrom
         const ScriptedHttpServer unit(address, 65480, UnitReplies(page, kind));
         ASSERT_TRUE(unit.Bound());
         const ReadOut read = Read(address);
-        ASSERT_TRUE(read.outcome.ok);
-        EXPECT_EQ(read.settings.Size(), 63u);
-        EXPECT_EQ(MainUnit::FirstMissingNetworkOctet(read.settings),
+        ASSERT_EQ(read.result.code, DeviceResult::Ok);
+        EXPECT_EQ(read.result.settings.Size(), 63u);
+        EXPECT_EQ(MainUnit::FirstMissingNetworkOctet(read.result.settings),
                   std::optional<std::string>("B0"));
     }
     const std::string address = "127.0.94.30";
     SERVE(whole, address, UnitReplies(Ok(ConfigPage(UsualFields(kind))), kind));
     const ReadOut read = Read(address);
-    ASSERT_TRUE(read.outcome.ok);
-    EXPECT_EQ(MainUnit::FirstMissingNetworkOctet(read.settings), std::nullopt);
+    ASSERT_EQ(read.result.code, DeviceResult::Ok);
+    EXPECT_EQ(MainUnit::FirstMissingNetworkOctet(read.result.settings), std::nullopt);
 }
 
 // A client that sends the request once more after a 401, as the page reader does.

@@ -105,8 +105,9 @@ void PrintList(const SettingsList& list)
 int Write(std::string_view address, const SettingsList& list, const std::string& password)
 {
     const site::WriteResult result = site::WriteApplyList(std::string(address), list, password);
-    if (result.code != kDeviceOk)
-        std::cerr << DeviceResultMessage(result.code) << "\n";
+    // Unlike the window, a script is also told of a write that may have been taken: it fails.
+    if (result.code != 0)
+        std::cerr << DeviceResultMessage(static_cast<DeviceResult>(result.code)) << "\n";
     else if (!result.Successful())
         // The unit may still have taken the values; the operator learns it did not say so.
         std::cerr << "velctl: the unit answered the write with HTTP status " << result.status
