@@ -20,7 +20,7 @@
 #include "core/discovery_answer.h"
 #include "discovery/discovery_exchange.h"
 #include "discovery/udp_listener.h"
-#include "lab_support.h"
+#include "support/lab_support.h"
 #include "support/netns_guard.h"
 
 namespace vel::test {

@@ -12,11 +12,11 @@
 
 #include <time.h>
 
-#include "discovery/lab_support.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
-#include "lab_unit.h"
 #include "main_form_fixture.h"
+#include "support/lab_support.h"
+#include "support/lab_unit.h"
 #include "support/netns_guard.h"
 
 using vel::TMainForm;

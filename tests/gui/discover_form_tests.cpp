@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "core/discovery_answer.h"
-#include "discovery/lab_support.h"
 #include "discovery/udp_listener.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
-#include "lab_unit.h"
 #include "main_form_fixture.h"
+#include "support/lab_support.h"
+#include "support/lab_unit.h"
 #include "support/netns_guard.h"
 
 using vel::TMainForm;

@@ -19,8 +19,8 @@
 
 #include "core/address_rules.h"
 #include "main_form_fixture.h"
-#include "simulated_unit.h"
 #include "support/loopback_http_server.h"
+#include "support/simulated_unit.h"
 
 namespace vel::test {
 namespace {

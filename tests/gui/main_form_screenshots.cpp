@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "main_form_fixture.h"
-#include "simulated_unit.h"
+#include "support/simulated_unit.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "core/vel_type.h"
 #include "device/http_exchange.h"
 #include "device/read_out.h"
-#include "tools/velsim_process.h"
+#include "support/velsim_process.h"
 
 namespace vel::test {
 namespace {

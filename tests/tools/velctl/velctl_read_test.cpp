@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/loopback_http_server.h"
 #include "support/scripted_http_server.h"
 
