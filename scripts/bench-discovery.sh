@@ -16,6 +16,7 @@ mode=${MODE:-ucast}
 velctl=${VELCTL:-$build/bin/velctl}
 velsim=${VELSIM:-$build/bin/velsim}
 lab=$root/scripts/netns-lab
+source "$root/scripts/common.sh"
 
 [[ $EUID -eq 0 ]] || { echo "bench-discovery: needs root (network namespaces)" >&2; exit 2; }
 for tool in "$velctl" "$velsim"; do
@@ -38,15 +39,9 @@ trap cleanup EXIT
 printf 'bench\n' >"$work/password"
 
 # The units answer from every address of their namespace; --timeout bounds their life.
-ip netns exec "$LAB_PREFIX-u" "$velsim" --password-file "$work/password" --all-addresses \
-    --discovery "$mode" --timeout 120 >"$work/velsim.log" 2>&1 &
-sim_pid=$!
-for ((i = 0; i < 600; i++)); do
-    grep -q '^velsim: ready' "$work/velsim.log" && break
-    kill -0 "$sim_pid" 2>/dev/null || { cat "$work/velsim.log" >&2; exit 1; }
-    sleep 0.1
-done
-grep -q '^velsim: ready' "$work/velsim.log" || { echo "bench-discovery: velsim not ready" >&2; exit 1; }
+start_velsim "$work/velsim.log" ip netns exec "$LAB_PREFIX-u" "$velsim" \
+    --password-file "$work/password" --all-addresses --discovery "$mode" --timeout 120
+sim_pid=$VELSIM_PID
 
 # Each line is stamped as it arrives; the search starts when velctl is launched.
 start=$EPOCHREALTIME
