@@ -20,6 +20,7 @@
 #include "core/discovery_answer.h"
 #include "discovery/discovery_exchange.h"
 #include "discovery/udp_listener.h"
+#include "support/child_process.h"
 #include "support/lab_support.h"
 #include "support/netns_guard.h"
 
@@ -277,10 +278,10 @@ TEST_F(LabDiscovery, ReceiveBufferIsWhatTheSystemGrantsForTheRequest)
               std::min<long>(TCEUDPThrd::kReceiveBufferRequest, rmemMax));
 }
 
-#ifdef VEL_VELCTL
+#ifdef VEL_WITH_VELCTL
 ProcessResult Velctl(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv{VEL_VELCTL};
+    std::vector<std::string> argv{ProgramPath("velctl")};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, 20s);
 }
@@ -362,7 +363,7 @@ TEST_F(NoRouteLab, AnAddressThatCannotSendDoesNotStopTheOthers)
     EXPECT_EQ(result.records.front().DeviceName, "Unit1");
 }
 
-#ifdef VEL_VELCTL
+#ifdef VEL_WITH_VELCTL
 TEST_F(NoRouteLab, VelctlListsWhatTheAddressThatSentFound)
 {
     const AnsweringUnit unit(m_lab->unitNamespaces.at(0), {AnswerBytes(UnitAnswer(1))});
@@ -409,7 +410,7 @@ TEST_F(NoNetwork, RequestThatNoAddressCanSendRaisesTheSocketError)
     }
 }
 
-#ifdef VEL_VELCTL
+#ifdef VEL_WITH_VELCTL
 TEST_F(NoNetwork, VelctlReportsTheSocketErrorAndExitsOne)
 {
     const ProcessResult run = Velctl({"discover"});

@@ -1,7 +1,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -16,8 +15,8 @@
 #include "gui/main_form.h"
 #include "main_form_fixture.h"
 #include "support/lab_support.h"
-#include "support/lab_unit.h"
 #include "support/netns_guard.h"
+#include "support/simulated_unit.h"
 
 using vel::TMainForm;
 using vel::discoverunit::TDiscoverForm;
@@ -113,18 +112,15 @@ void DiscoverFormLatencyTests::crowdedSearchKeepsWindowResponsive()
     const auto lab = vel::test::LoadLabEnv("VEL_LAB_ENV");
     QVERIFY2(lab.has_value(), "VEL_LAB_ENV names the state file of a lab");
     const auto unitCount = static_cast<int>(lab->unitAddresses.size());
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile passwordFile(dir.filePath(QStringLiteral("password")));
-    QVERIFY(passwordFile.open(QIODevice::WriteOnly));
-    passwordFile.write("Pa55word\n");
-    passwordFile.close();
-    vel::test::LabUnit units(
-        QString::fromStdString(lab->unitNamespaces.front()),
-        {QStringLiteral("--all-addresses"), QStringLiteral("--discovery"), QStringLiteral("ucast")},
-        passwordFile.fileName(), std::nullopt, vel::test::LabUnit::Priority::Background);
-    QString why;
-    QVERIFY2(units.WaitReady(60000, why), qPrintable(why));
+    // In the background, the units leave the processor to the window, as real units would.
+    const vel::test::SimulatedUnit units({.kind = "",
+                                          .password = "Pa55word",
+                                          .args = {"--all-addresses", "--discovery", "ucast"},
+                                          .netns = lab->unitNamespaces.front(),
+                                          .background = true,
+                                          .postLog = false},
+                                         std::chrono::seconds(60));
+    QVERIFY2(units.Ready(), ("velsim not ready: " + units.Output()).c_str());
 
     vel::test::MainFormFixture fixture(std::nullopt);
     TMainForm& main = *fixture.form;

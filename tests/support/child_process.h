@@ -1,12 +1,23 @@
 #pragma once
 
-#include <chrono>
-#include <string>
 #include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
-// Runs the project's programs as child processes, every wait bounded in time.
+// The project's programs run as child processes: started with posix_spawn (nothing runs in
+// the child between fork and exec, which a threaded test process needs), input from
+// /dev/null, every wait bounded in time.
 namespace vel::test {
+
+// The path of one of the project's executables in the build tree ("velsim", "velctl").
+[[nodiscard]] std::string ProgramPath(std::string_view name);
 
 struct ProcessResult {
     int exitCode = -1; // -1 when the program did not end in time or died of a signal
@@ -14,27 +25,39 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs argv[0] with the arguments, feeding no input, and collects its output.
+// Runs argv[0] with the arguments and collects its output; killed when it outlives limit.
 [[nodiscard]] ProcessResult RunProcess(const std::vector<std::string>& argv,
-                                       std::chrono::milliseconds timeout);
+                                       std::chrono::milliseconds limit);
 
-// A program left running while a test talks to it; ended with SIGTERM (then SIGKILL) when
-// the object goes.
-class BackgroundProcess {
+// A program left running while a test talks to it. Its stdout and stderr are read together,
+// all the time, so that it never blocks on a full pipe. The destructor ends it with SIGTERM
+// (SIGKILL after five seconds).
+class ChildProcess {
 public:
-    explicit BackgroundProcess(const std::vector<std::string>& argv);
-    ~BackgroundProcess();
-    BackgroundProcess(const BackgroundProcess&) = delete;
-    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+    explicit ChildProcess(const std::vector<std::string>& argv);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Waits until the program printed this line on stdout; false when it did not in time.
-    [[nodiscard]] bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout);
-    [[nodiscard]] const std::string& Output() const { return m_out; }
+    // Waits until the program printed this text; false when it ended or the time ran out first.
+    [[nodiscard]] bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout);
+    // The exit code (-1 after a signal), or nullopt when it still runs after the timeout.
+    [[nodiscard]] std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+    void Signal(int signal);
+    // Ends the program (SIGTERM, then SIGKILL) and waits for it.
+    void Stop();
+    [[nodiscard]] std::string Output() const;
 
 private:
+    void Read(int fd);
+
     pid_t m_pid = -1;
-    int m_stdout = -1;
-    std::string m_out;
+    std::optional<int> m_exitCode;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_output;
+    bool m_outputEnded = false;
+    std::thread m_reader;
 };
 
 } // namespace vel::test

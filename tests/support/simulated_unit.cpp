@@ -1,79 +1,80 @@
 #include "simulated_unit.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace vel::test {
 namespace {
 
-constexpr int kReadyWaitMs = 10'000;
-// Every unit ends by itself even when a test run is killed.
-const QString kLifetimeSeconds = QStringLiteral("120");
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
+std::filesystem::path NewDirectory()
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    std::string pattern = (std::filesystem::temp_directory_path() / "velsim-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+    return static_cast<bool>(file.flush());
 }
 
 } // namespace
 
-SimulatedUnit::SimulatedUnit(const Options& options)
+SimulatedUnit::SimulatedUnit(const Options& options, std::chrono::milliseconds readyWait)
+    : m_dir(NewDirectory()), m_postLog(m_dir / "posts")
 {
-    const QString passwordFile = m_dir.filePath(QStringLiteral("password"));
-    if (!WriteFile(passwordFile, options.password + '\n'))
-        return;
-    QStringList args = {QStringLiteral("--address"),       options.address,
-                        QStringLiteral("--kind"),          options.kind,
-                        QStringLiteral("--password-file"), passwordFile,
-                        QStringLiteral("--post-log"),      m_dir.filePath(QStringLiteral("posts")),
-                        QStringLiteral("--timeout"),       kLifetimeSeconds};
-    if (!options.settingsFile.isEmpty()) {
-        const QString settingsFile = m_dir.filePath(QStringLiteral("settings"));
-        if (!WriteFile(settingsFile, options.settingsFile))
-            return;
-        args << QStringLiteral("--settings-file") << settingsFile;
+    std::vector<std::string> argv;
+    if (!options.netns.empty())
+        argv = {"ip", "netns", "exec", options.netns};
+    if (options.background)
+        argv.insert(argv.end(), {"nice", "-n19"});
+    argv.push_back(ProgramPath("velsim"));
+    if (!options.address.empty())
+        argv.insert(argv.end(), {"--address", options.address});
+    if (!options.kind.empty())
+        argv.insert(argv.end(), {"--kind", options.kind});
+    const std::filesystem::path passwordFile = m_dir / "password";
+    const bool written = !m_dir.empty() && WriteFile(passwordFile, options.password + "\n");
+    argv.insert(argv.end(),
+                {"--password-file", passwordFile.string(), "--timeout", options.timeout});
+    if (options.postLog)
+        argv.insert(argv.end(), {"--post-log", m_postLog.string()});
+    const std::filesystem::path settingsFile = m_dir / "settings";
+    if (!options.settingsFile.empty()) {
+        WriteFile(settingsFile, options.settingsFile);
+        argv.insert(argv.end(), {"--settings-file", settingsFile.string()});
     }
-    for (const QString& setting : options.settings)
-        args << QStringLiteral("--set") << setting;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(qEnvironmentVariable("VEL_BIN_DIR") + QStringLiteral("/velsim"), args);
-    QDeadlineTimer deadline(kReadyWaitMs);
-    QByteArray output;
-    while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-        m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-        output += m_process.readAllStandardOutput();
-        if (output.contains("velsim: ready")) {
-            m_ready = true;
-            return;
-        }
-    }
+    for (const std::string& setting : options.settings)
+        argv.insert(argv.end(), {"--set", setting});
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+    m_process.emplace(argv);
+    m_ready = written && m_process->WaitForOutput(kVelsimReady, readyWait);
 }
 
 SimulatedUnit::~SimulatedUnit()
 {
-    Stop();
+    m_process.reset();
+    std::error_code ignored;
+    if (!m_dir.empty())
+        std::filesystem::remove_all(m_dir, ignored);
 }
 
-QList<QByteArray> SimulatedUnit::Posts() const
+std::vector<std::string> SimulatedUnit::Posts() const
 {
-    QFile file(m_dir.filePath(QStringLiteral("posts")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> posts = file.readAll().split('\n');
-    posts.removeLast(); // each body ends with a line feed
+    std::ifstream file(m_postLog, std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // Each body ends with a line feed; a body still being written is not there yet.
+    std::vector<std::string> posts;
+    for (std::size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        posts.push_back(log.substr(start, end - start));
     return posts;
-}
-
-void SimulatedUnit::Stop()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
 }
 
 } // namespace vel::test
