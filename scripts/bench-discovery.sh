@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Discovery at scale: UNITS simulated units (default 1000), all in one lab namespace, answer
 # one `velctl discover` search; reports how many were listed within the search and when the
-# last one appeared. Everything runs inside a private lab LAN (scripts/netns-lab) that is
+# last one appeared, then how soon the discovery listener notices a stop (bench_discovery_stop). Everything runs inside a private lab LAN (scripts/netns-lab) that is
 # removed on exit; needs root.
 #
 #   scripts/bench-discovery.sh [BUILD_DIR]        (default: build)
@@ -66,4 +66,12 @@ echo "listed:              $listed lines, $unique distinct IP+MAC (velctl exit $
 echo "first / last listed: ${first_ms:--} ms / $last_ms ms after launch (search ${seconds}000 ms)"
 echo "velctl ran:          $total_ms ms"
 echo "receive drops:       ${drops:-unknown} (UdpRcvbufErrors in the tool namespace)"
-[[ $status -eq 0 && $unique -eq $units ]]
+
+stop_status=0
+if [[ -x $build/bin/bench_discovery_stop ]]; then
+    ip netns exec "$LAB_PREFIX-a" env VEL_LAB_ENV="$LAB_STATE_DIR/$LAB_PREFIX.env" \
+        "$build/bin/bench_discovery_stop" || stop_status=$?
+else
+    echo "stop latency:        not measured ($build/bin/bench_discovery_stop is not built)"
+fi
+[[ $status -eq 0 && $unique -eq $units && $stop_status -eq 0 ]]

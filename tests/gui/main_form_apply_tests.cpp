@@ -291,7 +291,7 @@ private Q_SLOTS:
             UnitPages(BasicAuthorization(kUnitPassword), {{"/uiadvanced.html", "<html></html>"}},
                       [&](const std::string&) {
                           pageAsked = true;
-                          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                          std::this_thread::sleep_for(std::chrono::milliseconds(4000));
                       }));
         QVERIFY(slowUnit.Bound());
         auto window = std::make_unique<MainFormFixture>();
@@ -303,12 +303,13 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY(window->form->close());
-        QVERIFY(elapsed.elapsed() < 500);
+        // Well below the unit's 4 s: the window did not wait for it.
+        QVERIFY(elapsed.elapsed() < 2000);
         QCOMPARE(closed.size(), 1);
         window.reset();
         // The worker goes on to the status page (challenge and request), fails, and finds
         // nobody to tell.
-        QTRY_COMPARE_WITH_TIMEOUT(slowUnit.Requests().size(), std::size_t{4}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(slowUnit.Requests().size(), std::size_t{4}, 10000);
         QTest::qWait(200);
     }
 

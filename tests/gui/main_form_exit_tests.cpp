@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kScenario[] = "--close-during-read-out";
 const QString kAddress = QStringLiteral("127.0.66.240");
-constexpr int kPageDelayMs = 4000;
+constexpr int kPageDelayMs = 8000;
 
 // The second process: connect, close the window while the unit is still answering, leave
 // main as the application does.
