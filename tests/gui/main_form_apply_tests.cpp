@@ -291,7 +291,7 @@ private Q_SLOTS:
             UnitPages(BasicAuthorization(kUnitPassword), {{"/uiadvanced.html", "<html></html>"}},
                       [&](const std::string&) {
                           pageAsked = true;
-                          std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                       }));
         QVERIFY(slowUnit.Bound());
         auto window = std::make_unique<MainFormFixture>();
@@ -303,8 +303,9 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY(window->form->close());
-        // Well below the unit's 4 s: the window did not wait for it.
-        QVERIFY(elapsed.elapsed() < 2000);
+        // Below the unit's 1.5 s (which stays under the read-out's 2 s without data): the
+        // window did not wait for it.
+        QVERIFY(elapsed.elapsed() < 1000);
         QCOMPARE(closed.size(), 1);
         window.reset();
         // The worker goes on to the status page (challenge and request), fails, and finds
