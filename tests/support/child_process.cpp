@@ -111,7 +111,8 @@ std::string ProgramPath(std::string_view name)
     return std::string(VEL_BIN_DIR) + "/" + std::string(name);
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit)
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                         const std::function<void(pid_t)>& started)
 {
     ProcessResult result;
     int outFd = -1;
@@ -119,6 +120,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
     const pid_t pid = Spawn(argv, outFd, &errFd);
     if (pid < 0)
         return result;
+    if (started)
+        started(pid);
     const auto deadline = Clock::now() + limit;
     std::array<pollfd, 2> fds = {{{outFd, POLLIN, 0}, {errFd, POLLIN, 0}}};
     std::array<std::string*, 2> sinks = {&result.out, &result.err};

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,8 +27,10 @@ struct ProcessResult {
 };
 
 // Runs argv[0] with the arguments and collects its output; killed when it outlives limit.
+// started, when given, gets the child's id at once (to signal it while its output is read).
 [[nodiscard]] ProcessResult RunProcess(const std::vector<std::string>& argv,
-                                       std::chrono::milliseconds limit);
+                                       std::chrono::milliseconds limit,
+                                       const std::function<void(pid_t)>& started = {});
 
 // A program left running while a test talks to it. Its stdout and stderr are read together,
 // all the time, so that it never blocks on a full pipe. The destructor ends it with SIGTERM
