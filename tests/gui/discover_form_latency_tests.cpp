@@ -114,12 +114,13 @@ void DiscoverFormLatencyTests::crowdedSearchKeepsWindowResponsive()
     const auto lab = vel::test::LoadLabEnv("VEL_LAB_ENV");
     QVERIFY2(lab.has_value(), "VEL_LAB_ENV names the state file of a lab");
     const auto unitCount = static_cast<int>(lab->unitAddresses.size());
-    // In the background, the units leave the processor to the window, as real units would.
+    // At normal priority: on a loaded machine, units at the lowest one did not get to send all
+    // their answers within a search. The window's own busy time is its thread's processor
+    // time, which the units' work does not add to.
     const vel::test::SimulatedUnit units({.kind = "",
                                           .password = "Pa55word",
                                           .args = {"--all-addresses", "--discovery", "ucast"},
                                           .netns = lab->unitNamespaces.front(),
-                                          .background = true,
                                           .postLog = false},
                                          std::chrono::seconds(60));
     QVERIFY2(units.Ready(), ("velsim not ready: " + units.Output()).c_str());

@@ -32,8 +32,6 @@ SimulatedUnit::SimulatedUnit(const Options& options, std::chrono::milliseconds r
     std::vector<std::string> argv;
     if (!options.netns.empty())
         argv = {"ip", "netns", "exec", options.netns};
-    if (options.background)
-        argv.insert(argv.end(), {"nice", "-n19"});
     argv.push_back(ProgramPath("velsim"));
     if (!options.address.empty())
         argv.insert(argv.end(), {"--address", options.address});

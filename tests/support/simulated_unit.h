@@ -22,8 +22,7 @@ public:
         std::string settingsFile = {};          // raw "NAME=VALUE" lines, byte for byte
         std::vector<std::string> args = {};     // further velsim options, as they are
         std::string netns = {};                 // a lab namespace to run in ("ip netns exec")
-        bool background = false;     // at the lowest priority, leaving the processor to the test
-        bool postLog = true;         // --post-log in the unit's directory (see Posts)
+        bool postLog = true;                    // --post-log in the unit's directory (see Posts)
         std::string timeout = "120"; // seconds; every unit ends by itself even when a run is killed
     };
 
