@@ -184,8 +184,11 @@ private Q_SLOTS:
         QVERIFY(window.Connect(address));
         window.Find<QLineEdit>("NewGWEdit")->setText(QStringLiteral("192.168.0.256"));
         Press(window, "ApplyButton");
-        QCOMPARE(window.messages.Texts(), QStringList{QString::fromUtf8(kAddressErrorMessage)});
-        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Error);
+        // The field is named, not just the rule that failed.
+        QCOMPARE(window.messages.Texts(),
+                 QStringList{QStringLiteral(
+                     "Настройки не записаны: в поле «Шлюз» нет правильного IP-адреса")});
+        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Message);
         QVERIFY(window.form->IsConnected());
         QVERIFY(window.Find<QPushButton>("ApplyButton")->isEnabled());
         QTest::qWait(300);
@@ -236,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(Posts(unit).size(), posts);
     }
 
-    // An apply is never lost: closing waits for the write, under the busy cursor.
+    // An apply is never lost: closing waits for the write, under the busy cursor, and says so.
     void closingWaitsForTheWrite()
     {
         const QString address = NextAddress();
@@ -265,14 +268,18 @@ private Q_SLOTS:
         Press(window, "ApplyButton");
         bool busyWhileWaiting = false;
         QTimer::singleShot(300, &form, [&] {
-            busyWhileWaiting = form.cursor().shape() == Qt::WaitCursor && !form.isEnabled();
+            busyWhileWaiting = form.cursor().shape() == Qt::WaitCursor && !form.isEnabled() &&
+                               window.StatusMessage() ==
+                                   QStringLiteral("Настройки записываются: программа закроется, "
+                                                  "когда блок ответит");
         });
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(form.close());
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWriteWaitMs);
         QVERIFY(elapsed.elapsed() >= 800);
         QVERIFY(busyWhileWaiting);
-        QCOMPARE(closed.size(), 1);
         QVERIFY(form.isHidden());
         QCOMPARE(slowUnit.Requests().size(), std::size_t{1});
         const std::lock_guard lock(bodyMutex);
@@ -280,8 +287,8 @@ private Q_SLOTS:
         QVERIFY(window.messages.Shown().isEmpty());
     }
 
-    // A read-out does not hold the program: the window closes at once and goes away while the
-    // worker still waits for the unit.
+    // A read-out does not hold the program: the window closes at once, and going away it stops
+    // the read-out, which asks the unit for nothing more.
     void closingDuringAReadOut()
     {
         const QString address = NextAddress();
@@ -303,15 +310,12 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY(window->form->close());
-        // Below the unit's 1.5 s (which stays under the read-out's 2 s without data): the
-        // window did not wait for it.
-        QVERIFY(elapsed.elapsed() < 1000);
         QCOMPARE(closed.size(), 1);
         window.reset();
-        // The worker goes on to the status page (challenge and request), fails, and finds
-        // nobody to tell.
-        QTRY_COMPARE_WITH_TIMEOUT(slowUnit.Requests().size(), std::size_t{4}, 10000);
-        QTest::qWait(200);
+        QVERIFY(elapsed.elapsed() < 1000);
+        // Challenge and page request, and nothing after: the status page is never asked for.
+        QTest::qWait(2000);
+        QCOMPARE(slowUnit.Requests().size(), std::size_t{2});
     }
 
 private:
