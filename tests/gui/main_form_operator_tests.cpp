@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "main_form_fixture.h"
-#include "simulated_unit.h"
 #include "support/loopback_http_server.h"
+#include "support/simulated_unit.h"
 
 namespace vel::test {
 namespace {
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, streamType);
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address, .kind = kind});
+        SimulatedUnit unit({.address = address.toStdString(), .kind = kind.toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), text);
         QCOMPARE(window.Text("DHCPNameEdit"), QStringLiteral("edited"));
         QTest::qWait(300);
-        QVERIFY(unit.Posts().isEmpty());
+        QVERIFY(Posts(unit).isEmpty());
     }
 
     // After a write that failed the operator's edits are still there and can be written again;
@@ -130,7 +130,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, passwordRefused);
         const QString address = NextAddress();
-        auto unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.address = address});
+        auto unit = std::make_unique<SimulatedUnit>(
+            SimulatedUnit::Options{.address = address.toStdString()});
         QVERIFY(unit->Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -159,12 +160,13 @@ private Q_SLOTS:
                  passwordRefused);
 
         if (!passwordRefused) {
-            unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.address = address});
+            unit = std::make_unique<SimulatedUnit>(
+                SimulatedUnit::Options{.address = address.toStdString()});
             QVERIFY(unit->Ready());
         }
         Press(window, "ApplyButton");
-        QTRY_COMPARE_WITH_TIMEOUT(unit->Posts().size(), 1, kWaitMs);
-        const QByteArray body = unit->Posts().constLast();
+        QTRY_COMPARE_WITH_TIMEOUT(Posts(*unit).size(), 1, kWaitMs);
+        const QByteArray body = Posts(*unit).constLast();
         QVERIFY(body.contains("&S98=edited%5F1&S444=edited%5F1&"));
         QVERIFY(body.contains("&B64=8&B65=8&B66=4&B67=4&"));
         QTest::qWait(200);
@@ -177,8 +179,8 @@ private Q_SLOTS:
     {
         const QString withLocation = NextAddress();
         const QString withoutLocation = NextAddress();
-        SimulatedUnit first({.address = withLocation});
-        SimulatedUnit second({.address = withoutLocation, .settings = {QStringLiteral("S462=")}});
+        SimulatedUnit first({.address = withLocation.toStdString()});
+        SimulatedUnit second({.address = withoutLocation.toStdString(), .settings = {"S462="}});
         QVERIFY(first.Ready() && second.Ready());
 
         MainFormFixture fresh;
@@ -224,7 +226,7 @@ private Q_SLOTS:
         auto* fixed = window.Find<QRadioButton>("IpAddressStaticRadio");
         if (staticBefore) {
             const QString address = NextAddress();
-            SimulatedUnit unit({.address = address});
+            SimulatedUnit unit({.address = address.toStdString()});
             QVERIFY(unit.Ready());
             QVERIFY(window.Connect(address));
             window.form->ConDisconButtonClick();
@@ -233,7 +235,7 @@ private Q_SLOTS:
         const bool fixedBefore = fixed->isChecked();
         QCOMPARE(fixedBefore, staticBefore);
         const QString address = NextAddress();
-        SimulatedUnit broken({.address = address, .settings = {QStringLiteral("B0=300")}});
+        SimulatedUnit broken({.address = address.toStdString(), .settings = {"B0=300"}});
         QVERIFY(broken.Ready());
         QVERIFY(window.ConnectFails(address));
         QCOMPARE(window.messages.Texts().constLast(),
@@ -264,7 +266,8 @@ private Q_SLOTS:
     void closingDuringAFailingWriteTellsTheFailure()
     {
         const QString address = NextAddress();
-        auto unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.address = address});
+        auto unit = std::make_unique<SimulatedUnit>(
+            SimulatedUnit::Options{.address = address.toStdString()});
         QVERIFY(unit->Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
