@@ -453,7 +453,8 @@ TEST_F(VelctlHostile, UnresponsiveSessionBusEndsTheProcessSoonAfterTheStoreGives
     ASSERT_EQ(setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1), 0);
     const auto begin = Clock::now();
     // Loopback only: without a password velctl never contacts the unit.
-    const ProcessResult run = RunProcess({ProgramPath("velctl"), "read", "127.0.93.66"}, kVelctlTimeout);
+    const ProcessResult run =
+        RunProcess({ProgramPath("velctl"), "read", "127.0.93.66"}, kVelctlTimeout);
     const auto took = Clock::now() - begin;
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     EXPECT_EQ(run.exitCode, 65) << "did not end within " << kVelctlTimeout.count() << " s";
@@ -519,8 +520,8 @@ TEST_F(VelctlHostile, ProcessesLeaveNoCoreDump)
     // The unit takes the connection and never answers, so velctl waits with the password.
     SERVE(unit, address, (std::vector<Reply>{Reply{{}, Reply::Then::Silence}}));
     EXPECT_FALSE(AbortedProcessDumpedCore(
-        {ProgramPath("velctl"), "--password-file", (s_dir / "password").string(), "read", address}, {},
-        [&unit] { return unit.Connections() > 0; }, s_dir / "core-velctl"));
+        {ProgramPath("velctl"), "--password-file", (s_dir / "password").string(), "read", address},
+        {}, [&unit] { return unit.Connections() > 0; }, s_dir / "core-velctl"));
 #ifdef VELCONFIG_PATH
     EXPECT_FALSE(AbortedProcessDumpedCore({VELCONFIG_PATH}, {"QT_QPA_PLATFORM=offscreen"},
                                           After(2s), s_dir / "core-velconfig"));
