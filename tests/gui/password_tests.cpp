@@ -533,7 +533,7 @@ void PasswordTests::velctlWithoutPasswordFileNamesUnavailableStore()
         QVERIFY(elapsed.elapsed() < 10000);
         const QByteArray errors = tool.readAllStandardError();
         QVERIFY2(tool.exitStatus() == QProcess::NormalExit, errors.constData());
-        QCOMPARE(tool.exitCode(), 64);
+        QCOMPARE(tool.exitCode(), 65);
         QCOMPARE(errors,
                  QByteArray("velctl: the credential store is not available; give --password-file "
                             "FILE\n"));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -76,6 +77,12 @@ int RemainingMs(Clock::time_point deadline)
 }
 
 } // namespace
+
+std::string VelctlUnderTest()
+{
+    const char* const command = std::getenv("VEL_VELCTL_UNDER_TEST");
+    return command != nullptr && *command != '\0' ? command : VELCTL_PATH;
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
 {

@@ -14,6 +14,10 @@ struct ProcessResult {
     std::string err;
 };
 
+// The velctl the tests run: the command named by VEL_VELCTL_UNDER_TEST when set (the Windows
+// build under Wine, say), else the one built beside the tests.
+[[nodiscard]] std::string VelctlUnderTest();
+
 // Runs argv[0] with the arguments, feeding no input, and collects its output.
 [[nodiscard]] ProcessResult RunProcess(const std::vector<std::string>& argv,
                                        std::chrono::milliseconds timeout);

@@ -83,7 +83,7 @@ protected:
     static ProcessResult Velctl(std::vector<std::string> args,
                                 const std::string& passwordFile = "password")
     {
-        args.insert(args.begin(), {VELCTL_PATH, "--password-file", s_dir / passwordFile});
+        args.insert(args.begin(), {VelctlUnderTest(), "--password-file", s_dir / passwordFile});
         return RunProcess(args, kVelctlTimeout);
     }
 

@@ -133,7 +133,7 @@ protected:
     static ProcessResult Velctl(std::vector<std::string> args,
                                 const fs::path& passwordFile = s_dir / "password")
     {
-        args.insert(args.begin(), {VELCTL_PATH, "--password-file", passwordFile});
+        args.insert(args.begin(), {VelctlUnderTest(), "--password-file", passwordFile});
         return RunProcess(args, kVelctlTimeout);
     }
 
@@ -228,6 +228,14 @@ TEST_F(VelctlRead, BadAddressIsRefusedBeforeThePasswordIsLookedFor)
         EXPECT_EQ(result.err, "Не указан IP адрес или IP-адрес неправильный!\n");
         EXPECT_EQ(result.out, "");
     }
+}
+
+TEST_F(VelctlRead, UnreadablePasswordFileHasItsOwnExitCodeAndSendsNothing)
+{
+    const ProcessResult result = Velctl({"read", "127.0.88.12"}, s_dir / "no-such-file");
+    EXPECT_EQ(result.exitCode, 65);
+    EXPECT_NE(result.err.find("no-such-file"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
 }
 
 TEST_F(VelctlRead, WrongNumberOfArgumentsIsAUsageError)

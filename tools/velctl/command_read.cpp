@@ -19,7 +19,7 @@ int ReadUnit(const GlobalOptions& options, std::string_view address, SettingsLis
         return kExitUsage;
     }
     if (!LoadPassword(options, password))
-        return kExitUsage;
+        return kExitNoPassword;
     const HTTPToolsUnit::ReadOutcome outcome =
         HTTPToolsUnit::ReadVelSettings(address, settings, password, [](std::string_view message) {
             std::cerr << message << "\n";

@@ -10,6 +10,7 @@ namespace vel::velctl {
 
 // Exit codes shared by the commands.
 inline constexpr int kExitUsage = 64;
+inline constexpr int kExitNoPassword = 65;
 
 struct GlobalOptions {
     // Empty when no --password-file was given; then the stored setting is used.

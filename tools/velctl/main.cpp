@@ -6,10 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "commands.h"
+#include "utf8_arguments.h"
+
+#ifdef VEL_HAVE_CREDENTIAL_STORE
 #include <QCoreApplication>
 
-#include "commands.h"
 #include "credentials/credential_store.h"
+#endif
 
 namespace vel::velctl {
 namespace {
@@ -29,7 +33,8 @@ Commands:
       Reads the unit's settings and prints the 63 "name=value" lines of the settings list.
       Exit 0 on success; 1 to 4 the configuration page's device result code
       (1 authorisation refused, 2 no connection, 3 page not found, 4 other failure);
-      5 the status page could not be read; 64 the address is not a valid unit address.
+      5 the status page could not be read; 64 the address is not a valid unit address;
+      65 no usable device password.
 
   apply ADDRESS [--dry-run] [FIELD=VALUE ...]
       Reads the unit, fills the window's fields from it, applies each FIELD=VALUE in the
@@ -67,6 +72,7 @@ bool LoadPassword(const GlobalOptions& options, std::string& password)
             password.pop_back();
         return true;
     }
+#ifdef VEL_HAVE_CREDENTIAL_STORE
     const credentials::LoadResult stored = credentials::LoadDevicePassword();
     if (stored.status == credentials::StoreStatus::Ok) {
         password = stored.password;
@@ -78,6 +84,11 @@ bool LoadPassword(const GlobalOptions& options, std::string& password)
                       : "velctl: the credential store is not available; give --password-file "
                         "FILE\n");
     return false;
+#else
+    std::cerr << "velctl: this build has no access to the stored password; give --password-file "
+                 "FILE\n";
+    return false;
+#endif
 }
 
 } // namespace vel::velctl
@@ -85,10 +96,14 @@ bool LoadPassword(const GlobalOptions& options, std::string& password)
 int main(int argc, char** argv)
 {
     using namespace vel::velctl;
+#ifdef VEL_HAVE_CREDENTIAL_STORE
     // The credential store answers through Qt's event loop.
     QCoreApplication app(argc, argv);
+#endif
 
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+    std::vector<std::string_view> args(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                       arguments.end());
     GlobalOptions options;
     std::size_t i = 0;
     for (; i < args.size() && args[i].starts_with("--"); ++i) {
