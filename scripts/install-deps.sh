@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n qtkeychain-qt6-dev
     libcurl4-openssl-dev libpcre2-dev libasio-dev libcpp-httplib-dev
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev curl iproute2 util-linux procps
+    libgtest-dev libgmock-dev libbenchmark-dev curl iproute2 util-linux procps python3 time
     # demo and screenshots
     xvfb xauth x11-apps
     # the Windows cross build (its libraries are built from Debian's sources) and Wine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -18,9 +19,11 @@ struct ProcessResult {
 // build under Wine, say), else the one built beside the tests.
 [[nodiscard]] std::string VelctlUnderTest();
 
-// Runs argv[0] with the arguments, feeding no input, and collects its output.
+// Runs argv[0] with the arguments, feeding no input, and collects its output. started, when
+// given, gets the child's id at once (to signal it while its output is collected).
 [[nodiscard]] ProcessResult RunProcess(const std::vector<std::string>& argv,
-                                       std::chrono::milliseconds timeout);
+                                       std::chrono::milliseconds timeout,
+                                       const std::function<void(pid_t)>& started = {});
 
 // A program left running while a test talks to it; ended with SIGTERM (then SIGKILL) when
 // the object goes.
