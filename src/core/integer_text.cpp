@@ -6,8 +6,7 @@
 namespace vel {
 
 IntegerConversionError::IntegerConversionError(std::string_view text)
-    // Appended, not "'" + text: GCC 12 warns falsely about that at -O2 and above (bug 105329).
-    : std::runtime_error(std::string("'").append(text).append("' is not a valid integer value"))
+    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value")
 {
 }
 
