@@ -8,8 +8,6 @@
 
 namespace vel {
 
-// The configurator as the application starts it: Qt's own texts in Russian, the main window,
-// then the hidden discovery window. Closing the main window ends the event loop.
 // Qt's own dialog buttons and texts in Russian, like the rest of the interface.
 class QtTranslations {
 public:
@@ -19,6 +17,8 @@ private:
     QTranslator m_translator;
 };
 
+// The configurator as the application starts it: Qt's own texts in Russian, the main window,
+// then the hidden discovery window. Closing the main window ends the event loop.
 class Configurator {
 public:
     Configurator();
