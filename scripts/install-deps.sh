@@ -13,7 +13,12 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev curl iproute2 util-linux procps python3 time
     # demo and screenshots
     xvfb xauth x11-apps
+    # the Windows cross build (its libraries are built from Debian's sources) and Wine
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev wine wine64 xdotool xclip netpbm
 )
+
+# apt-get source needs a deb-src entry beside each Debian entry.
+"$(dirname "$0")"/add-deb-src.sh
 
 missing=()
 for p in "${packages[@]}"; do

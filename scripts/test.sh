@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs every test: the debug suite, the whole suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the threaded logic under ThreadSanitizer,
-# a short run of every fuzzer, and the format check.
+# a short run of every fuzzer, the format check, then the Windows cross build and its tests
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -33,5 +34,8 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -L thre
 
 step "fuzzers"
 ./scripts/run-fuzzers.sh "${FUZZ_SECONDS:-60}"
+
+step "Windows: mingw-w64 cross build, tests under Wine"
+./scripts/windows-cross.sh
 
 step "all tests passed"

@@ -6,6 +6,10 @@
 #include <memory>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace vel {
 
 namespace {
@@ -13,6 +17,47 @@ namespace {
 struct MatchDataFree {
     void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
+using MatchDataPointer = std::unique_ptr<pcre2_match_data, MatchDataFree>;
+
+pcre2_match_data* CreateMatchData()
+{
+    return pcre2_match_data_create(RegexMatch::kMaxGroups, nullptr);
+}
+
+// One match data per thread, reused: the compiled pattern stays shared and untouched, and the
+// read-out's many small searches do not each pay for an allocation. The borrowed data is owned
+// by the thread and freed when it ends. Null when none can be made: the caller then owns one.
+#ifdef _WIN32
+// Not a thread_local object on Windows: mingw-w64 frees its emulated thread storage before it
+// runs the thread_local destructors (GCC bug 80816), so freeing the data there would read freed
+// memory at every thread exit. A fiber-local slot hands its value to the clean-up instead.
+void WINAPI FreeThreadMatchData(void* data)
+{
+    pcre2_match_data_free(static_cast<pcre2_match_data*>(data));
+}
+
+pcre2_match_data* ThreadMatchData()
+{
+    static const DWORD slot = FlsAlloc(FreeThreadMatchData);
+    if (slot == FLS_OUT_OF_INDEXES)
+        return nullptr;
+    auto* data = static_cast<pcre2_match_data*>(FlsGetValue(slot));
+    if (data == nullptr) {
+        data = CreateMatchData();
+        if (data != nullptr && !FlsSetValue(slot, data)) {
+            pcre2_match_data_free(data);
+            return nullptr;
+        }
+    }
+    return data;
+}
+#else
+pcre2_match_data* ThreadMatchData()
+{
+    thread_local const MatchDataPointer data(CreateMatchData());
+    return data.get();
+}
+#endif
 
 std::string CompileErrorText(int code, std::size_t offset)
 {
@@ -72,24 +117,25 @@ std::optional<RegexMatch> Regex::Run(std::string_view text, std::size_t from,
 {
     if (from > text.size())
         return std::nullopt;
-    // One match data per thread, reused: the compiled pattern stays shared and untouched, and
-    // the read-out's many small searches do not each pay for an allocation.
-    thread_local const std::unique_ptr<pcre2_match_data, MatchDataFree> data(
-        pcre2_match_data_create(RegexMatch::kMaxGroups, nullptr));
-    if (!data)
+    MatchDataPointer owned;
+    pcre2_match_data* data = ThreadMatchData();
+    if (data == nullptr) {
+        owned.reset(CreateMatchData());
+        data = owned.get();
+    }
+    if (data == nullptr)
         return std::nullopt;
     const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-    int rc = pcre2_match(m_code, subject, text.size(), from, options, data.get(), nullptr);
+    int rc = pcre2_match(m_code, subject, text.size(), from, options, data, nullptr);
     // Machine code backtracks on a small fixed stack; the interpreter keeps its frames on the
     // heap and finishes what the stack could not hold.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        rc = pcre2_match(m_code, subject, text.size(), from, options | PCRE2_NO_JIT, data.get(),
-                         nullptr);
+        rc = pcre2_match(m_code, subject, text.size(), from, options | PCRE2_NO_JIT, data, nullptr);
     // Any other failure, the match limit included, reads as "no match": the callers' rules
     // know only found and not found.
     if (rc <= 0)
         return std::nullopt;
-    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
     RegexMatch match;
     for (std::size_t i = 0; i < static_cast<std::size_t>(rc); ++i) {
         const PCRE2_SIZE begin = vector[2 * i];

@@ -20,9 +20,12 @@ constexpr const char* kSystemCurl = "libcurl.so.4"; // the ABI version, not the 
 #ifdef _WIN32
 using Module = HMODULE;
 
+// From the application's folder and the system folder only: never the current directory or
+// PATH, where a planted DLL could be waiting.
 Module Open(const char* fileName)
 {
-    return LoadLibraryA(fileName);
+    return LoadLibraryExA(fileName, nullptr,
+                          LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 void Close(Module module)
 {
@@ -32,7 +35,8 @@ void Close(Module module)
 template <typename Function> bool Resolve(Module module, const char* name, Function& slot)
 {
     const FARPROC symbol = GetProcAddress(module, name);
-    slot = reinterpret_cast<Function>(symbol);
+    // Through void (*)(), the type that converts to any function type without a warning.
+    slot = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(symbol));
     return symbol != nullptr;
 }
 #else

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <strings.h>
 
 #include "curl_library.h"
 
@@ -38,9 +37,15 @@ bool IsInterimStatusLine(std::string_view line)
     return space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
 }
 
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Header names compare without regard to ASCII case.
 bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 } // namespace

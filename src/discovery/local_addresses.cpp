@@ -4,9 +4,10 @@
 #include "local_addresses.h"
 
 #ifdef _WIN32
-#include <iphlpapi.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After winsock2.h: the adapter address types sit behind its include guard.
+#include <iphlpapi.h>
 #else
 #include <arpa/inet.h>
 #include <ifaddrs.h>

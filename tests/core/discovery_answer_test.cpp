@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -38,9 +39,12 @@ std::optional<TCEVELDevice> Parse(const Bytes& datagram)
 // 192.168.0.20.
 Bytes Answer(const Bytes& block1, const Bytes& block2, const Bytes& block3, const Bytes& name)
 {
+    // Sized once and copied into: growing a one-byte vector draws a false -Warray-bounds from
+    // GCC 12 at -O3.
     auto withLength = [](const Bytes& block) {
-        Bytes out{static_cast<std::uint8_t>(block.size())};
-        out.insert(out.end(), block.begin(), block.end());
+        Bytes out(block.size() + 1);
+        out[0] = static_cast<std::uint8_t>(block.size());
+        std::copy(block.begin(), block.end(), out.begin() + 1);
         return out;
     };
     return Join({kHeader,

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "device/http_exchange.h"
 #include "support/loopback_http_server.h"
 #include "support/scripted_http_server.h"
 #include "support/skip.h"
+#include "support/test_socket.h"
 
 // Every case talks to real servers on its own loopback address, so that ports 65480 and 80
 // can be bound per case.
@@ -25,6 +24,7 @@ using test::Piece;
 using test::Reply;
 using test::ScriptedHttpServer;
 using test::Send;
+using test::TestSocket;
 
 const std::string kPassword = "secret12";
 const std::string kAuthorization = "Basic OnNlY3JldDEy"; // ":secret12"
@@ -321,38 +321,23 @@ TEST(GetPage, APageBeyondEightMebibytesIsRefused)
 // it runs into the connection time-out, as an unreachable unit does.
 class FullListener {
 public:
-    FullListener(const std::string& address, int port)
+    FullListener(const std::string& address, int port) : m_listener(TestSocket::Tcp())
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(static_cast<std::uint16_t>(port));
-        ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-            ::listen(m_listener, 0) != 0)
+        if (!m_listener.Listen(address, port, 0))
             return;
         // Fill the queue: these connections are never accepted.
         for (int i = 0; i < 2; ++i) {
-            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(filler, reinterpret_cast<sockaddr*>(&local), sizeof local);
-            m_fillers.push_back(filler);
+            m_fillers.push_back(TestSocket::Tcp());
+            m_fillers.back().StartConnect(address, port);
         }
         std::this_thread::sleep_for(50ms);
         m_ready = true;
     }
-    ~FullListener()
-    {
-        for (const int filler : m_fillers)
-            ::close(filler);
-        ::close(m_listener);
-    }
-    FullListener(const FullListener&) = delete;
-    FullListener& operator=(const FullListener&) = delete;
     [[nodiscard]] bool Bound() const { return m_ready; }
 
 private:
-    int m_listener = -1;
-    std::vector<int> m_fillers;
+    TestSocket m_listener;
+    std::vector<TestSocket> m_fillers;
     bool m_ready = false;
 };
 

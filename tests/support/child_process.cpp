@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -108,6 +109,11 @@ int EndProcess(pid_t pid)
 
 std::string ProgramPath(std::string_view name)
 {
+    // The velctl under test may be another build of it (the Windows one under Wine, say).
+    if (name == "velctl")
+        if (const char* const command = std::getenv("VEL_VELCTL_UNDER_TEST");
+            command != nullptr && *command != '\0')
+            return command;
     return std::string(VEL_BIN_DIR) + "/" + std::string(name);
 }
 

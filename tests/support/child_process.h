@@ -17,7 +17,8 @@
 // /dev/null, every wait bounded in time.
 namespace vel::test {
 
-// The path of one of the project's executables in the build tree ("velsim", "velctl").
+// The path of one of the project's executables in the build tree ("velsim", "velctl"); for
+// velctl the command named by VEL_VELCTL_UNDER_TEST when set.
 [[nodiscard]] std::string ProgramPath(std::string_view name);
 
 struct ProcessResult {

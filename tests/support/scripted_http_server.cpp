@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace vel::test {
 namespace {
 
@@ -18,10 +12,9 @@ using namespace std::chrono_literals;
 constexpr auto kPollStep = 20ms;
 constexpr auto kLongestWait = 10s;
 
-bool Readable(int socket)
+bool Readable(const TestSocket& socket)
 {
-    pollfd entry{socket, POLLIN, 0};
-    return ::poll(&entry, 1, static_cast<int>(kPollStep.count())) > 0;
+    return socket.Readable(kPollStep);
 }
 
 // Length of the request in buffer (head and Content-Length body), or 0 while incomplete.
@@ -62,21 +55,10 @@ ScriptedHttpServer::ScriptedHttpServer(const std::string& address, int port,
                                        std::vector<Reply> replies)
     : m_replies(std::move(replies))
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener < 0)
+    TestSocket listener = TestSocket::Tcp();
+    if (!listener.Listen(address, port, 8))
         return;
-    const int on = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
-        ::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::listen(listener, 8) != 0) {
-        ::close(listener);
-        return;
-    }
-    m_listener = listener;
+    m_listener = std::move(listener);
     m_acceptor = std::thread([this] { Accept(); });
 }
 
@@ -87,8 +69,6 @@ ScriptedHttpServer::~ScriptedHttpServer()
         m_acceptor.join();
     for (std::thread& server : m_servers)
         server.join();
-    if (m_listener >= 0)
-        ::close(m_listener);
 }
 
 std::vector<std::string> ScriptedHttpServer::Requests() const
@@ -102,15 +82,15 @@ void ScriptedHttpServer::Accept()
     while (!m_stop) {
         if (!Readable(m_listener))
             continue;
-        const int socket = ::accept(m_listener, nullptr, nullptr);
-        if (socket < 0)
+        TestSocket socket = m_listener.Accept();
+        if (!socket.Valid())
             continue;
         ++m_connections;
-        m_servers.emplace_back([this, socket] { Serve(socket); });
+        m_servers.emplace_back([this, connection = std::move(socket)] { Serve(connection); });
     }
 }
 
-void ScriptedHttpServer::Serve(int socket)
+void ScriptedHttpServer::Serve(const TestSocket& socket)
 {
     std::string pending;
     std::string request;
@@ -124,8 +104,7 @@ void ScriptedHttpServer::Serve(int socket)
         const Reply& reply = m_replies[index];
         bool going = true;
         for (const Piece& piece : reply.pieces) {
-            going = ::send(socket, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL) >= 0 &&
-                    Pause(piece.pauseAfter);
+            going = socket.SendAll(piece.bytes) && Pause(piece.pauseAfter);
             if (!going)
                 break;
         }
@@ -136,10 +115,10 @@ void ScriptedHttpServer::Serve(int socket)
             break;
         }
     }
-    ::close(socket);
 }
 
-bool ScriptedHttpServer::ReadRequest(int socket, std::string& pending, std::string& request) const
+bool ScriptedHttpServer::ReadRequest(const TestSocket& socket, std::string& pending,
+                                     std::string& request) const
 {
     const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
     while (!m_stop && std::chrono::steady_clock::now() < deadline) {
@@ -151,7 +130,7 @@ bool ScriptedHttpServer::ReadRequest(int socket, std::string& pending, std::stri
         if (!Readable(socket))
             continue;
         char buffer[4096];
-        const ssize_t received = ::recv(socket, buffer, sizeof buffer, 0);
+        const long received = socket.Receive(buffer, sizeof buffer);
         if (received <= 0)
             return false;
         pending.append(buffer, static_cast<std::size_t>(received));
@@ -168,12 +147,12 @@ bool ScriptedHttpServer::Pause(std::chrono::milliseconds pause) const
     return !m_stop;
 }
 
-void ScriptedHttpServer::WaitForClose(int socket) const
+void ScriptedHttpServer::WaitForClose(const TestSocket& socket) const
 {
     const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
     while (!m_stop && std::chrono::steady_clock::now() < deadline) {
         char buffer[4096];
-        if (Readable(socket) && ::recv(socket, buffer, sizeof buffer, 0) <= 0)
+        if (Readable(socket) && socket.Receive(buffer, sizeof buffer) <= 0)
             return;
     }
 }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_socket.h"
+
 // A TCP server on a loopback address that answers each HTTP request with scripted raw bytes,
 // so that tests can produce what a well-behaved web server never sends: cut-off answers,
 // malformed status lines, stalls.
@@ -43,20 +45,20 @@ public:
     ScriptedHttpServer(const ScriptedHttpServer&) = delete;
     ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
 
-    [[nodiscard]] bool Bound() const { return m_listener >= 0; }
+    [[nodiscard]] bool Bound() const { return m_listener.Valid(); }
     // Each request as received: head and body.
     [[nodiscard]] std::vector<std::string> Requests() const;
     [[nodiscard]] int Connections() const { return m_connections; }
 
 private:
     void Accept();
-    void Serve(int socket);
-    bool ReadRequest(int socket, std::string& pending, std::string& request) const;
+    void Serve(const TestSocket& socket);
+    bool ReadRequest(const TestSocket& socket, std::string& pending, std::string& request) const;
     bool Pause(std::chrono::milliseconds pause) const;
-    void WaitForClose(int socket) const;
+    void WaitForClose(const TestSocket& socket) const;
 
     std::vector<Reply> m_replies;
-    int m_listener = -1;
+    TestSocket m_listener;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;

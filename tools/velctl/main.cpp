@@ -6,12 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include <QCoreApplication>
-
 #include "commands.h"
-#include "credentials/credential_store.h"
 #include "credentials/process_protection.h"
 #include "password_file.h"
+#include "utf8_arguments.h"
+
+#ifdef VEL_HAVE_CREDENTIAL_STORE
+#include <QCoreApplication>
+
+#include "credentials/credential_store.h"
+#endif
 
 namespace vel::velctl {
 namespace {
@@ -139,6 +143,7 @@ bool LoadPassword(const GlobalOptions& options, std::string& password)
         password = std::move(file.password);
         return true;
     }
+#ifdef VEL_HAVE_CREDENTIAL_STORE
     const credentials::LoadResult stored = credentials::LoadDevicePassword();
     if (stored.status == credentials::StoreStatus::Ok && !stored.password.empty()) {
         password = stored.password;
@@ -159,6 +164,11 @@ bool LoadPassword(const GlobalOptions& options, std::string& password)
         break;
     }
     return false;
+#else
+    std::cerr << "velctl: this build has no access to the stored password; give --password-file "
+                 "FILE\n";
+    return false;
+#endif
 }
 
 } // namespace vel::velctl
@@ -168,7 +178,9 @@ namespace {
 int Run(int argc, char** argv)
 {
     using namespace vel::velctl;
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+    std::vector<std::string_view> args(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                       arguments.end());
     GlobalOptions options;
     std::size_t i = 0;
     for (; i < args.size() && args[i].starts_with("--"); ++i) {
@@ -208,6 +220,7 @@ int Run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     vel::credentials::MarkProcessNotDumpable();
+#ifdef VEL_HAVE_CREDENTIAL_STORE
     // The credential store answers through Qt's event loop.
     const QCoreApplication app(argc, argv);
     const int code = Run(argc, argv);
@@ -215,4 +228,7 @@ int main(int argc, char** argv)
     if (vel::credentials::StoreCallStillRunning())
         vel::credentials::EndProcessNow(code);
     return code;
+#else
+    return Run(argc, argv);
+#endif
 }

@@ -158,6 +158,14 @@ TEST_F(VelctlRead, BadAddressIsRefusedBeforeThePasswordIsLookedFor)
     }
 }
 
+TEST_F(VelctlRead, UnreadablePasswordFileHasItsOwnExitCodeAndSendsNothing)
+{
+    const ProcessResult result = Velctl({"read", "127.0.88.12"}, s_dir / "no-such-file");
+    EXPECT_EQ(result.exitCode, 65);
+    EXPECT_NE(result.err.find("no-such-file"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
 TEST_F(VelctlRead, WrongNumberOfArgumentsIsAUsageError)
 {
     for (const auto& args :
