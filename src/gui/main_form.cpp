@@ -144,6 +144,10 @@ void TMainForm::BuildWindow()
         m_ui->MainStatusBar->addWidget(m_statusPanels[i]);
     }
 
+    // Return presses a focused button, as on Windows.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
+
     m_ui->SonicIPCheckBox->hide();
     m_ui->VolumeOverEdit->hide();
     m_ui->OtherParamsGBox->hide();
