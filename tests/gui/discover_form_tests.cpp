@@ -332,6 +332,18 @@ void DiscoverFormTests::oneRowPerAddressPair()
                                      {m_sharedIp, kMacB, QStringLiteral("three")}};
     QCOMPARE(listed, expected);
     QCOMPARE(List()->topLevelItemCount(), 3);
+
+    // The two units answering for one address are marked, naming both MACs.
+    for (int row = 0; row < List()->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = List()->topLevelItem(row);
+        const QString tip = item->toolTip(0);
+        if (item->text(0) == m_sharedIp) {
+            QVERIFY2(tip.contains(kMacA) && tip.contains(kMacB), qPrintable(tip));
+            QVERIFY(item->foreground(0).color() != List()->palette().color(QPalette::Text));
+        } else {
+            QCOMPARE(tip, QString());
+        }
+    }
 }
 
 void DiscoverFormTests::typeAndName_data()
