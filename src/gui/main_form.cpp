@@ -5,8 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPalette>
+#include <QRadioButton>
 #include <QTimer>
 
 #include "core/address_rules.h"
@@ -23,10 +26,12 @@
 #include "core/integer_text.h"
 #include "core/settings_fill.h"
 #include "gui/applyer_thread.h"
+#include "gui/caption_style.h"
 #include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/message_boxes.h"
 #include "gui/waiter_thread.h"
+#include "gui/window_font.h"
 #include "ui_main_form.h"
 #include "workers/form_link.h"
 
@@ -125,12 +130,16 @@ void TMainForm::BuildWindow()
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font = this->font();
-    // Narrow faces first where Tahoma is missing: the layout is measured for it.
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans")});
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WindowFont());
+    auto* captionStyle = new CaptionStyle;
+    captionStyle->setParent(this);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(button) != nullptr ||
+            qobject_cast<QRadioButton*>(button) != nullptr)
+            button->setStyle(captionStyle);
+    }
+    // The caption hides the address group's frame behind it, as a group box title does.
+    m_ui->IpAddressStaticRadio->setAutoFillBackground(true);
     setFixedSize(kClientWidth, kDesignHeight);
     move(409, 116);
 
