@@ -57,10 +57,10 @@ TDiscoverForm::TDiscoverForm(TMainForm& mainForm)
       m_endPoll(new QTimer(this)),
       m_handover([this](const TCEVELDevice& device) { AddDevice(device); })
 {
-    m_ui->setupUi(this);
-    // The main window's font, not the application's.
+    // The main window's font, not the application's; set before the controls are made.
     setAttribute(Qt::WA_WindowPropagation);
     setFont(mainForm.font());
+    m_ui->setupUi(this);
     // Return presses a focused button and picks the selected unit, as on Windows.
     m_ui->DiscoButton->setAutoDefault(true);
     m_ui->CloseButton->setAutoDefault(true);

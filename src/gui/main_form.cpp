@@ -127,10 +127,11 @@ TMainForm::~TMainForm()
 
 void TMainForm::BuildWindow()
 {
+    // Before the controls exist, so that they are made in it rather than changed to it.
+    setFont(WindowFont());
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(WindowFont());
     auto* captionStyle = new CaptionStyle;
     captionStyle->setParent(this);
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {

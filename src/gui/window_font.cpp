@@ -28,10 +28,15 @@ bool LoadTahomaWhereMissing(const QString& directory)
 QFont WindowFont()
 {
     // Once per process: a loaded face stays with the program.
-    [[maybe_unused]] static const bool tahomaAvailable = LoadTahomaWhereMissing(kWineFontsDir);
+    static const bool tahomaAvailable = LoadTahomaWhereMissing(kWineFontsDir);
     QFont font;
-    font.setFamilies({kTahoma, QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans")});
+    // Narrow faces where Tahoma is missing; with Tahoma, none to look up at start.
+    if (tahomaAvailable)
+        font.setFamily(kTahoma);
+    else
+        font.setFamilies({kTahoma, QStringLiteral("DejaVu Sans Condensed"),
+                          QStringLiteral("Liberation Sans Narrow"),
+                          QStringLiteral("Liberation Sans")});
     font.setPixelSize(kPixelSize);
     return font;
 }

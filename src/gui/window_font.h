@@ -14,7 +14,8 @@ inline const QString kWineFontsDir = QStringLiteral("/usr/share/wine/fonts");
 bool LoadTahomaWhereMissing(const QString& directory);
 
 // The windows' font: Tahoma at 11 pixels, the face and size the fixed layout is measured
-// for, loaded from kWineFontsDir where it is not installed; narrow faces after it.
+// for, loaded from kWineFontsDir where it is not installed; narrow faces where neither
+// has it.
 [[nodiscard]] QFont WindowFont();
 
 } // namespace vel
