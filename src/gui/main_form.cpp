@@ -221,9 +221,9 @@ QLineEdit* TMainForm::IPAddressEdit() const
     return m_ui->IPAddressEdit;
 }
 
-void TMainForm::SetDiscoverForm(discoverunit::TDiscoverForm* discoverForm)
+void TMainForm::SetDiscoverForm(std::function<discoverunit::TDiscoverForm&()> discoverForm)
 {
-    m_discoverForm = discoverForm;
+    m_discoverForm = std::move(discoverForm);
 }
 
 // ---- State ----
@@ -476,8 +476,8 @@ void TMainForm::IPAddressEditKeyDown(int key)
 
 void TMainForm::DiscoverButtonClick()
 {
-    if (m_discoverForm != nullptr)
-        m_discoverForm->ShowAndSearch();
+    if (m_discoverForm)
+        m_discoverForm().ShowAndSearch();
 }
 
 void TMainForm::TellReadFailure(std::string_view message)

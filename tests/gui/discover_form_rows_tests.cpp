@@ -51,7 +51,7 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<vel::test::MainFormFixture>();
         m_discover = std::make_unique<TDiscoverForm>(*m_fixture->form);
-        m_fixture->form->SetDiscoverForm(m_discover.get());
+        m_fixture->form->SetDiscoverForm([this]() -> TDiscoverForm& { return *m_discover; });
         m_fixture->form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_fixture->form.get()));
     }

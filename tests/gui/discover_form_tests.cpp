@@ -155,7 +155,7 @@ void DiscoverFormTests::init()
     m_fixture = std::make_unique<vel::test::MainFormFixture>();
     m_main = m_fixture->form.get();
     m_discover = std::make_unique<TDiscoverForm>(*m_main);
-    m_main->SetDiscoverForm(m_discover.get());
+    m_main->SetDiscoverForm([this]() -> TDiscoverForm& { return *m_discover; });
     m_main->show();
 }
 
@@ -572,7 +572,7 @@ void DiscoverFormTests::destroyingMidSearchReturnsPromptly()
 
     // Nothing of the old search is left behind: a new window binds and lists at once.
     m_discover = std::make_unique<TDiscoverForm>(*m_main);
-    m_main->SetDiscoverForm(m_discover.get());
+    m_main->SetDiscoverForm([this]() -> TDiscoverForm& { return *m_discover; });
     m_discover->ShowAndSearch();
     QVERIFY(!m_discover->DiscoveryThread()->BindFailed());
     QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItemCount(), 3, 1000);
