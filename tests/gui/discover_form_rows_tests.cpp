@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <memory>
 #include <span>
@@ -70,6 +71,9 @@ private Q_SLOTS:
         QCOMPARE(m_discover->font(), m_fixture->form->font());
         QCOMPARE(List()->font(), m_fixture->form->font());
         QVERIFY(m_discover->font() != QApplication::font());
+        m_discover->show();
+        QVERIFY(m_discover->windowHandle() != nullptr);
+        QCOMPARE(m_discover->windowHandle()->transientParent(), m_fixture->form->windowHandle());
     }
 
     void sharedAddressRowsAreMarked()

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -469,6 +470,8 @@ void DiscoverFormTests::doubleClickPicksAddress()
     QVERIFY(!m_main->IsConnected());
     // The address field reacted to its new text: a valid address enables connecting.
     QVERIFY(m_main->ConDisconButton()->isEnabled());
+    // The operator goes on in the address field.
+    QTRY_COMPARE(QApplication::focusWidget(), m_main->IPAddressEdit());
 }
 
 void DiscoverFormTests::doubleClickWhileConnectedDisconnectsFirst_data()
