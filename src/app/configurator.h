@@ -10,9 +10,6 @@
 
 namespace vel {
 
-// The configurator as the application starts it: Qt's own texts in Russian, the main window,
-// and the hidden discovery window, made when it is first needed (the first frame does not
-// need it). Closing the main window ends the event loop.
 // Qt's own dialog buttons and texts in Russian, like the rest of the interface.
 class QtTranslations {
 public:
@@ -22,6 +19,9 @@ private:
     QTranslator m_translator;
 };
 
+// The configurator as the application starts it: Qt's own texts in Russian, the main window,
+// and the hidden discovery window, made when it is first needed (the first frame does not
+// need it). Closing the main window ends the event loop.
 class Configurator {
 public:
     Configurator();

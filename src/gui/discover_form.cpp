@@ -165,7 +165,7 @@ void TDiscoverForm::MarkSharedAddress(const QList<QTreeWidgetItem*>& rows)
     for (const QTreeWidgetItem* row : rows)
         macs.append(row->text(kMacColumn));
     const QString tip =
-        QStringLiteral("IP-адрес %1 отвечают несколько блоков: %2")
+        QStringLiteral("IP-адрес %1 у нескольких блоков: %2")
             .arg(rows.constFirst()->text(kIpColumn), macs.join(QStringLiteral(", ")));
     for (QTreeWidgetItem* row : rows) {
         for (int column = 0; column < row->columnCount(); ++column) {

@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(List()->topLevelItemCount(), 3);
         const QColor plain = List()->topLevelItem(0)->foreground(0).color();
         const QString tip = QStringLiteral(
-            "IP-адрес 10.0.0.6 отвечают несколько блоков: 00:1A:2B:00:00:0B, 00:1A:2B:00:00:0C");
+            "IP-адрес 10.0.0.6 у нескольких блоков: 00:1A:2B:00:00:0B, 00:1A:2B:00:00:0C");
         for (int column = 0; column < List()->columnCount(); ++column) {
             QCOMPARE(List()->topLevelItem(0)->toolTip(column), QString());
             for (int row : {1, 2}) {
@@ -97,7 +97,7 @@ private Q_SLOTS:
         m_discover->AddDevice(kUnitD);
         QCOMPARE(List()->topLevelItemCount(), 4);
         QCOMPARE(List()->topLevelItem(1)->toolTip(4),
-                 QStringLiteral("IP-адрес 10.0.0.6 отвечают несколько блоков: "
+                 QStringLiteral("IP-адрес 10.0.0.6 у нескольких блоков: "
                                 "00:1A:2B:00:00:0B, 00:1A:2B:00:00:0C, 00:1A:2B:00:00:0D"));
         QCOMPARE(List()->topLevelItem(3)->toolTip(0), List()->topLevelItem(1)->toolTip(4));
     }
