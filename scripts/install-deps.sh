@@ -12,7 +12,7 @@ packages=(
     # Wine's free Tahoma, the face the windows' fixed layout is measured for
     fonts-wine
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev curl iproute2 util-linux procps
+    libgtest-dev libgmock-dev libbenchmark-dev curl iproute2 util-linux procps python3 time
     # demo and screenshots
     xvfb xauth x11-apps
 )

@@ -317,6 +317,8 @@ TEST_F(LabDiscovery, VelctlListsOneLinePerIpAndMacPair)
     EXPECT_EQ(run.out, std::string(kUnit1Line) +
                            "10.77.9.9\t00:1A:2B:00:00:01\tВЕЛ-500 ТН/Ф\t01.6A\tUnit1\n" +
                            "10.77.1.2\t00:1A:2B:00:00:EE\tВЕЛ-500 ТН/Ф\t01.6A\tUnit1\n");
+    EXPECT_EQ(run.err,
+              "velctl: address 10.77.1.2 is answered by 00:1A:2B:00:00:01, 00:1A:2B:00:00:EE\n");
 }
 
 TEST_F(LabDiscovery, VelctlWithoutAnswersPrintsNothingAndSucceeds)

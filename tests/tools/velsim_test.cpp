@@ -547,6 +547,12 @@ TEST(Velsim, RejectsABadCommandLineWithExit64)
         {{"--version", "12345"}, "--version takes"},
         {{"--timeout", "0"}, "--timeout takes"},
         {{"--timeout", "nan"}, "--timeout takes"},
+        {{"--fault", "127.0.0.1"}, "--fault takes ADDRESS=KIND"},
+        {{"--fault", "127.0.0.1=hang"}, "--fault KIND is refuse, always401, silent, post500"},
+        {{"--fault", "127.0.0.1=slow", "--fault", "127.0.0.1=silent"},
+         "--fault 127.0.0.1 is given twice"},
+        {{"--address", "127.0.83.20", "--fault", "127.0.83.21=slow"},
+         "--fault 127.0.83.21 names no unit"},
         {{"--password", "secret"}, "unknown option --password"},
         {{"stray"}, "unexpected argument stray"},
     };
@@ -571,7 +577,7 @@ TEST(Velsim, HelpListsEveryOption)
     for (const std::string_view option :
          {"--kind", "--address", "--all-addresses", "--http-port", "--password-file",
           "--settings-file", "--set", "--post-log", "--discovery", "--discovery-delay-ms", "--mac",
-          "--type-code", "--version", "--name", "--timeout"})
+          "--type-code", "--version", "--name", "--fault", "--timeout"})
         EXPECT_NE(process.Output().find(std::string("  ") + std::string(option) + " "),
                   std::string::npos)
             << option;

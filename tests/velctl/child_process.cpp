@@ -77,7 +77,8 @@ int RemainingMs(Clock::time_point deadline)
 
 } // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                         const std::function<void(pid_t)>& started)
 {
     ProcessResult result;
     int outFd = -1;
@@ -85,6 +86,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
     const pid_t pid = Spawn(argv, outFd, &errFd);
     if (pid < 0)
         return result;
+    if (started)
+        started(pid);
     const auto deadline = Clock::now() + timeout;
     std::array<pollfd, 2> fds = {{{outFd, POLLIN, 0}, {errFd, POLLIN, 0}}};
     std::array<std::string*, 2> sinks = {&result.out, &result.err};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -14,9 +15,11 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs argv[0] with the arguments, feeding no input, and collects its output.
+// Runs argv[0] with the arguments, feeding no input, and collects its output. started, when
+// given, gets the child's id at once (to signal it while its output is collected).
 [[nodiscard]] ProcessResult RunProcess(const std::vector<std::string>& argv,
-                                       std::chrono::milliseconds timeout);
+                                       std::chrono::milliseconds timeout,
+                                       const std::function<void(pid_t)>& started = {});
 
 // A program left running while a test talks to it; ended with SIGTERM (then SIGKILL) when
 // the object goes.

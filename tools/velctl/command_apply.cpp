@@ -1,40 +1,51 @@
 // velctl apply: connect, edit and "Применить" as the main window does them.
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
-#include "core/address_rules.h"
 #include "core/apply_list.h"
 #include "core/device_result.h"
-#include "core/integer_text.h"
-#include "core/settings_fill.h"
+#include "core/field_edit.h"
+#include "core/parameter_catalogue.h"
 #include "core/vel_type.h"
-#include "device/http_exchange.h"
-#include "field_edit.h"
+#include "site/backup.h"
+#include "site/edited_list.h"
+#include "site/plan_run.h"
 
 namespace vel::velctl {
 namespace {
 
-// The window would show these errors in its error box; nothing is written then.
-constexpr int kExitFieldsError = 6;
-constexpr int kStatusUnauthorized = 401;
 constexpr std::string_view kDryRun = "--dry-run";
+constexpr std::string_view kFrom = "--from";
 constexpr std::string_view kHiddenValue = "***";
+constexpr std::string_view kUsageLine =
+    "velctl: usage: velctl apply ADDRESS [--from FILE] [--dry-run] [FIELD=VALUE ...]\n";
 
 struct ApplyRequest {
     std::string_view address;
     bool dryRun = false;
-    std::vector<FieldEdit> edits;
+    std::optional<std::string> backupFile;
+    std::vector<MainUnit::FieldEdit> edits;
 };
 
 // Checks every argument before anything is sent; prints why and gives false on a bad one.
 bool ParseArguments(std::span<const std::string_view> args, ApplyRequest& request)
 {
     bool haveAddress = false;
-    for (const std::string_view arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (arg == kDryRun) {
             request.dryRun = true;
+        } else if (arg == kFrom) {
+            if (i + 1 == args.size() || request.backupFile) {
+                std::cerr << kUsageLine;
+                return false;
+            }
+            request.backupFile = std::string(args[++i]);
         } else if (!haveAddress) {
             if (arg.starts_with("--")) {
                 std::cerr << "velctl: unknown option " << arg << "\n";
@@ -43,7 +54,7 @@ bool ParseArguments(std::span<const std::string_view> args, ApplyRequest& reques
             request.address = arg;
             haveAddress = true;
         } else {
-            ParsedEdit parsed = ParseFieldEdit(arg);
+            MainUnit::ParsedEdit parsed = MainUnit::ParseFieldEdit(arg);
             if (!parsed.edit) {
                 std::cerr << parsed.error << "\n";
                 return false;
@@ -52,12 +63,29 @@ bool ParseArguments(std::span<const std::string_view> args, ApplyRequest& reques
         }
     }
     if (!haveAddress) {
-        std::cerr << "velctl: usage: velctl apply ADDRESS [--dry-run] [FIELD=VALUE ...]\n";
+        std::cerr << kUsageLine;
         return false;
     }
     return true;
 }
 
+// The backup's settings; empty after saying why the file cannot be one.
+std::optional<SettingsList> LoadBackup(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::cerr << "velctl: cannot read the backup " << path << "\n";
+        return std::nullopt;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    site::BackupParse parsed = site::ParseBackup(text);
+    if (!parsed.error.empty()) {
+        std::cerr << "velctl: " << path << " is not a settings list: " << parsed.error << "\n";
+        return std::nullopt;
+    }
+    return std::move(parsed.settings);
+}
 void PrintList(const SettingsList& list)
 {
     for (const std::string& line : list.Lines()) {
@@ -72,12 +100,7 @@ void PrintList(const SettingsList& list)
 
 int Write(std::string_view address, const SettingsList& list, const std::string& password)
 {
-    const HTTPToolsUnit::PostResult result =
-        HTTPToolsUnit::PostSettingsWithStatus(address, list, password);
-    // The unit answers a wrong password with 401, which the post itself takes as an answer.
-    const int code = result.code == kDeviceOk && result.lastStatus == kStatusUnauthorized
-                         ? kDeviceAuthRefused
-                         : result.code;
+    const int code = site::WriteApplyList(std::string(address), list, password);
     if (code != kDeviceOk)
         std::cerr << DeviceResultMessage(code) << "\n";
     return code;
@@ -90,28 +113,33 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
     ApplyRequest request;
     if (!ParseArguments(args, request))
         return kExitUsage;
+    std::optional<SettingsList> backup;
+    if (request.backupFile) {
+        backup = LoadBackup(*request.backupFile);
+        if (!backup)
+            return kExitUsage;
+    }
     SettingsList readList;
     std::string password;
     if (const int failure = ReadUnit(options, request.address, readList, password); failure != 0)
         return failure;
 
     const TVelType kind = ToolsUnit::GetVelType(readList);
-    MainUnit::WindowFields fields;
-    SettingsList applyList;
-    try {
-        MainUnit::FillFields(readList, fields);
-        for (const FieldEdit& edit : request.edits)
-            edit(fields);
-        applyList = MainUnit::BuildApplyList(kind, fields, password);
-    } catch (const AddressError& error) {
-        std::cerr << error.what() << "\n";
-        return kExitFieldsError;
-    } catch (const IntegerConversionError& error) {
-        std::cerr << error.what() << "\n";
-        return kExitFieldsError;
+    if (backup && ToolsUnit::GetVelType(*backup) != kind) {
+        std::cerr << "velctl: the backup is of kind " << backup->Value(catalogue::kVelType)
+                  << ", the unit at " << request.address << " of kind "
+                  << readList.Value(catalogue::kVelType) << "; nothing was written\n";
+        return site::kResultKindMismatch;
     }
-    PrintList(applyList);
-    return request.dryRun ? 0 : Write(request.address, applyList, password);
+    // A restore fills the fields from the backup instead of the unit.
+    const site::EditedList edited =
+        site::BuildEditedList(backup ? *backup : readList, kind, request.edits, password);
+    if (edited.failure != 0) {
+        std::cerr << edited.error << "\n";
+        return edited.failure;
+    }
+    PrintList(edited.applyList);
+    return request.dryRun ? 0 : Write(request.address, edited.applyList, password);
 }
 
 } // namespace vel::velctl

@@ -1,18 +1,10 @@
 // velctl discover: one search as the discovery window's "Обновить" runs it.
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
-#include <set>
-#include <string>
-#include <utility>
 
 #include "commands.h"
-#include "core/discovery_answer.h"
-#include "discovery/blocking_handover.h"
-#include "discovery/discovery_exchange.h"
-#include "discovery/udp_listener.h"
+#include "site/unit_search.h"
 
 namespace vel::velctl {
 namespace {
@@ -20,6 +12,15 @@ namespace {
 constexpr int kDefaultSeconds = 2;
 // A day is far beyond any search; the bound keeps the deadline arithmetic safe.
 constexpr int kMaxSeconds = 86400;
+
+void PrintUnit(const TCEVELDevice& device)
+{
+    std::cout << device.IPAddress << '\t' << device.MACAddress << '\t' << device.TypeName << '\t'
+              << device.Version << '\t' << device.DeviceName << '\n'
+              << std::flush;
+}
+
+} // namespace
 
 bool ParseSeconds(std::string_view text, int& seconds)
 {
@@ -32,47 +33,24 @@ bool ParseSeconds(std::string_view text, int& seconds)
     return true;
 }
 
-// Prints each unit the first time its IP and MAC texts are seen, as the window lists it.
-class UnitPrinter {
-public:
-    void operator()(const TCEVELDevice& device)
-    {
-        if (!m_listed.emplace(device.IPAddress, device.MACAddress).second)
-            return;
-        std::cout << device.IPAddress << '\t' << device.MACAddress << '\t' << device.TypeName
-                  << '\t' << device.Version << '\t' << device.DeviceName << '\n'
-                  << std::flush;
+std::optional<std::vector<TCEVELDevice>> SearchUnits(int seconds, bool print)
+{
+    const site::SearchOutcome outcome =
+        site::Search(std::chrono::seconds(seconds),
+                     print ? PrintUnit : std::function<void(const TCEVELDevice&)>());
+    if (!outcome.sent) {
+        std::cerr << "velctl: the discovery request could not be sent: socket error "
+                  << outcome.errorNumber << ": " << outcome.description << "\n";
+        return std::nullopt;
     }
-
-private:
-    std::set<std::pair<std::string, std::string>> m_listed;
-};
-
-// Lets the main thread sleep until the listener has a record for it.
-class WakeSignal {
-public:
-    void Notify()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_woken = true;
-        }
-        m_changed.notify_one();
+    for (const site::SharedAddress& shared : site::SharedAddresses(outcome.units)) {
+        std::cerr << "velctl: address " << shared.address << " is answered by ";
+        for (std::size_t i = 0; i < shared.macs.size(); ++i)
+            std::cerr << (i > 0 ? ", " : "") << shared.macs[i];
+        std::cerr << "\n";
     }
-    void WaitUntil(std::chrono::steady_clock::time_point deadline)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_until(lock, deadline, [this] { return m_woken; });
-        m_woken = false;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_woken = false;
-};
-
-} // namespace
+    return outcome.units;
+}
 
 int RunDiscover(const GlobalOptions& /*options*/, std::span<const std::string_view> args)
 {
@@ -85,33 +63,7 @@ int RunDiscover(const GlobalOptions& /*options*/, std::span<const std::string_vi
             return kExitUsage;
         }
     }
-
-    using discoverunit::TCEUDPThrd;
-    WakeSignal wake;
-    discoverunit::BlockingHandover<TCEVELDevice> handover([&wake] { wake.Notify(); });
-    UnitPrinter print;
-    // The listener is there before the request goes out, so no early answer is missed.
-    TCEUDPThrd listener([&handover](const TCEVELDevice& device) { handover.Deliver(device); });
-    try {
-        discoverunit::SendDiscoveryRequest(discoverunit::DiscoveryRequest);
-    } catch (const discoverunit::DiscoverySendError& error) {
-        handover.Cancel();
-        std::cerr << "velctl: the discovery request could not be sent: socket error "
-                  << error.ErrorNumber() << ": " << error.Description() << "\n";
-        return 1;
-    }
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        wake.WaitUntil(deadline);
-        handover.ServePending(print);
-    }
-    // As the window does: keep serving while the listener finishes its hand-over.
-    listener.RequestStop();
-    while (!listener.WaitFor(std::chrono::milliseconds(5)))
-        handover.ServePending(print);
-    listener.Join();
-    return 0;
+    return SearchUnits(seconds, true) ? 0 : 1;
 }
 
 } // namespace vel::velctl

@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view kUsage =
     R"(Usage: velctl [--password-file FILE] COMMAND ...
 
-Reads, writes and finds ВЕЛ-500 units over the network, as the configurator window does.
+Reads, writes and finds ВЕЛ-500 units over the network, as the configurator window does,
+and inventories and configures whole sites of them.
 
 Global options (before the command):
   --password-file FILE  the device password is the first line of FILE (without its line end).
@@ -31,11 +32,14 @@ Commands:
       (1 authorisation refused, 2 no connection, 3 page not found, 4 other failure);
       5 the status page could not be read; 64 the address is not a valid unit address.
 
-  apply ADDRESS [--dry-run] [FIELD=VALUE ...]
+  apply ADDRESS [--from FILE] [--dry-run] [FIELD=VALUE ...]
       Reads the unit, fills the window's fields from it, applies each FIELD=VALUE in the
       order given as an operator's edit, prints the list that "Применить" would write
       (password values as ***) and, without --dry-run, writes it to the unit. Every
       FIELD=VALUE is checked before anything is sent.
+      --from FILE restores a backup: FILE holds the 63 lines "velctl read" printed. The
+      fields are filled from FILE instead of the unit (the edits still apply, so a
+      replacement unit can take the old unit's settings with a new address or name).
       Text fields, trimmed at both ends as the window trims them: NewIPAddressEdit
         NewMaskEdit NewGWEdit NewDNSEdit DHCPNameEdit SNMPLocEdit; taken as typed:
         StreamIPAddrEdit NewIPAddressGLEdit NewMaskGLEdit NewGWGLEdit StreamIPAddrGLEdit
@@ -44,12 +48,59 @@ Commands:
       Exit codes as for read; 6 when the unit's values or the edited fields hold an address
       or a number the window cannot take (the error's text on stderr; nothing is written);
       after the read, 0 when the unit took the write, 1 when it refused the password
-      ("Ошибка авторизации"), 2 to 4 for other write failures; 64 for a bad FIELD=VALUE.
+      ("Ошибка авторизации"), 2 to 4 for other write failures; 64 for a bad FIELD=VALUE,
+      or a FILE that is not a settings list (a missing or unknown name, a line without
+      "=", a bad \xHH escape), before anything is sent; 7 when FILE's VELTYPE is not the
+      unit's kind (nothing is written).
 
   discover [--seconds N]
       Broadcasts the discovery request and lists every unit that answers within N seconds
       (default 2), one line each: IP, MAC, type, version and name, separated by tabs.
+      Warns on stderr when one address is answered by more than one MAC:
+        velctl: address A is answered by MAC1, MAC2
       Exit 0 (also when none answered); 1 when the request could not be sent.
+
+  inventory [--jobs N] [--seconds S] TARGET...
+      Reads every target unit, at most N at once (1 to 256, default 64), and prints a CSV
+      table (RFC 4180, CRLF line ends, values byte for byte as the units gave them):
+      the header address,mac,type,version,name,result,message and the 63 names of the
+      settings list, then one row per unit in ascending address order. mac, type, version
+      and name come from the search when the unit answered it; result is the exit code
+      "read" gives for the unit (0 to 5), message the failure's text; the 63 values are
+      filled only for result 0. A TARGET is an address (10.0.0.5), an inclusive range
+      (10.0.0.5-10.0.0.40), a network (10.0.1.0/24: its host addresses; at most 65536
+      addresses) or the word discover (one search as "discover" runs it, S seconds long,
+      default 2). An address named on its own always has a row; of the others only
+      addresses where a unit answered HTTP (any result but 2). An address reached by
+      several targets is read once. On a terminal, one progress line on stderr, and
+      control bytes and backslashes of the values escaped as \xHH (a file or a pipe gets
+      them unchanged).
+      Exit 0 when every row has result 0; 1 when any row has another (or the search
+      could not be sent); 64 for a bad target or option; 65 when no device password
+      can be had.
+
+  plan [--jobs N] [--dry-run] [--seconds S] PLAN.csv
+      Applies the site's planned settings, one unit per row, at most N rows at once
+      (1 to 256, default 8). PLAN.csv: RFC 4180 (LF or CRLF line ends); a header whose
+      first column is address, the other columns apply's FIELD names (same value forms)
+      and optionally mac. An empty cell leaves that field as the unit has it. The whole
+      plan is checked first: an unknown column, a bad address or MAC, a value apply
+      would refuse, or an address on two rows exits 64 naming the row (the header is
+      row 1) and column, and nothing is sent. Each row: read the unit, fill the fields,
+      apply the row's edits in column order, write (not with --dry-run), read the unit
+      again and check that every edited field shows the planned value; a row that
+      changes the unit's own address is not read again and says where the unit moves.
+      When any row gives a mac, one search runs first (S seconds, default 2), and such a
+      row is written only if its address is answered by that MAC and no other.
+      Prints a CSV table: address,result,message,verified, one row per plan row in plan
+      order. result is the exit code apply gives for the row: 0 to 6 as for apply; 7 the
+      row edits fields the unit's kind does not take; 8 the MAC check failed (the message
+      names what answered); 130 with the message "not started" for rows Ctrl+C kept from
+      starting. verified: yes; no (the unit took the write but shows other values, named
+      in the message); - (not written, dry run, or the unit moved).
+      Ctrl+C: no new row starts, the rows under way finish and are reported.
+      Exit 0 when every row has result 0 and none is verified=no; 1 otherwise; 64 for a
+      bad plan or option; 65 when no device password can be had; 130 after Ctrl+C.
 )";
 
 } // namespace
@@ -115,6 +166,10 @@ int main(int argc, char** argv)
         return RunApply(options, rest);
     if (command == "discover")
         return RunDiscover(options, rest);
+    if (command == "inventory")
+        return RunInventory(options, rest);
+    if (command == "plan")
+        return RunPlan(options, rest);
     std::cerr << "velctl: unknown command " << command << "\n\n" << kUsage;
     return kExitUsage;
 }

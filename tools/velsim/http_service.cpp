@@ -1,9 +1,13 @@
 #include "http_service.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "core/parameter_catalogue.h"
 #include "form_decoding.h"
@@ -12,7 +16,10 @@
 namespace vel::velsim {
 namespace {
 
-constexpr std::size_t kConnectionThreads = 16;
+// Enough for a slow unit's late answers not to hold up the rest of a site.
+constexpr std::size_t kConnectionThreads = 64;
+constexpr auto kSlowAnswerDelay = std::chrono::seconds(1);
+constexpr int kStatusServerError = 500;
 // An idle kept-alive connection holds a pool thread; let it go soon.
 constexpr time_t kKeepAliveSeconds = 1;
 constexpr std::string_view kContentType = "text/html";
@@ -67,16 +74,27 @@ HttpService::~HttpService()
     Stop();
 }
 
-std::string HttpService::Bind(std::deque<Unit>& units, const std::vector<int>& ports)
+std::string HttpService::Bind(std::deque<Unit>& units, const std::vector<int>& ports,
+                              const std::map<std::string, Fault>& faults)
 {
     m_pool = std::make_unique<httplib::ThreadPool>(kConnectionThreads);
     for (auto& unit : units) {
+        std::optional<Fault> fault;
+        if (const auto found = faults.find(unit.identity.address); found != faults.end())
+            fault = found->second;
+        if (fault == Fault::Refuse)
+            continue;
         for (const int port : ports) {
+            if (fault == Fault::Silent) {
+                if (std::string error = BindSilent(unit.identity.address, port); !error.empty())
+                    return error;
+                continue;
+            }
             auto server = std::make_unique<httplib::Server>();
             server->set_socket_options(ListeningSocketOptions);
             server->set_keep_alive_timeout(kKeepAliveSeconds);
             server->new_task_queue = [this] { return new SharedQueue(*m_pool); };
-            AddRoutes(*server, unit);
+            AddRoutes(*server, unit, fault);
             errno = 0;
             if (!server->bind_to_port(unit.identity.address, port)) {
                 const int error = errno;
@@ -86,6 +104,27 @@ std::string HttpService::Bind(std::deque<Unit>& units, const std::vector<int>& p
             m_servers.push_back(std::move(server));
         }
     }
+    return {};
+}
+
+std::string HttpService::BindSilent(const std::string& address, int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<std::uint16_t>(port));
+    int yes = 1;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+        inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        listen(fd, SOMAXCONN) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            close(fd);
+        return "cannot listen on " + address + ":" + std::to_string(port) + ": " +
+               std::strerror(error);
+    }
+    m_silentSockets.push_back(fd);
     return {};
 }
 
@@ -107,6 +146,9 @@ void HttpService::Stop()
         m_pool->shutdown();
     m_pool.reset();
     m_servers.clear();
+    for (const int fd : m_silentSockets)
+        close(fd);
+    m_silentSockets.clear();
 }
 
 bool HttpService::Authorize(const httplib::Request& request, httplib::Response& response) const
@@ -123,15 +165,33 @@ bool HttpService::Authorize(const httplib::Request& request, httplib::Response& 
         if (credentials == m_expectedCredentials)
             return true;
     }
-    response.status = 401;
-    response.set_header("WWW-Authenticate", "Basic realm=\"VEL-500\"");
-    response.set_content(RenderUnauthorized(), std::string(kContentType));
+    Refuse(response);
     return false;
 }
 
-void HttpService::AddRoutes(httplib::Server& server, Unit& unit)
+void HttpService::Refuse(httplib::Response& response)
+{
+    response.status = 401;
+    response.set_header("WWW-Authenticate", "Basic realm=\"VEL-500\"");
+    response.set_content(RenderUnauthorized(), std::string(kContentType));
+}
+
+void HttpService::AddRoutes(httplib::Server& server, Unit& unit, std::optional<Fault> fault)
 {
     const std::string contentType(kContentType);
+    if (fault == Fault::Slow) {
+        server.set_pre_routing_handler([](const auto&, auto&) {
+            std::this_thread::sleep_for(kSlowAnswerDelay);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
+    if (fault == Fault::Always401) {
+        server.set_pre_routing_handler([](const auto&, auto& res) {
+            Refuse(res);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        return;
+    }
     server.Get(
         Path(catalogue::kConfigPage), [this, &unit, contentType](const auto& req, auto& res) {
             if (Authorize(req, res))
@@ -147,8 +207,9 @@ void HttpService::AddRoutes(httplib::Server& server, Unit& unit)
         });
     // Read through a content reader: the library refuses a form body above 8 KiB otherwise.
     server.Post(Path(catalogue::kSetupPage),
-                [this, &unit, contentType](const httplib::Request& req, httplib::Response& res,
-                                           const httplib::ContentReader& reader) {
+                [this, &unit, contentType, fault](const httplib::Request& req,
+                                                  httplib::Response& res,
+                                                  const httplib::ContentReader& reader) {
                     std::string body;
                     reader([&body](const char* data, std::size_t length) {
                         body.append(data, length);
@@ -156,8 +217,12 @@ void HttpService::AddRoutes(httplib::Server& server, Unit& unit)
                     });
                     if (!Authorize(req, res))
                         return;
-                    unit.state.Apply(DecodeFormBody(body));
                     m_postLog.Append(body);
+                    if (fault == Fault::Post500) {
+                        res.status = kStatusServerError;
+                        return;
+                    }
+                    unit.state.Apply(DecodeFormBody(body));
                     res.set_content(RenderSetupAnswer(m_kind), contentType);
                 });
     // Everything else is missing, but only an authorised client learns that.

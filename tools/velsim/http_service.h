@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,17 +26,22 @@ public:
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;
 
-    // Binds every port on every unit's address. Gives the reason for the first that fails.
-    [[nodiscard]] std::string Bind(std::deque<Unit>& units, const std::vector<int>& ports);
+    // Binds every port on every unit's address, as each unit's fault allows. Gives the
+    // reason for the first that fails.
+    [[nodiscard]] std::string Bind(std::deque<Unit>& units, const std::vector<int>& ports,
+                                   const std::map<std::string, Fault>& faults);
     // Starts accepting on everything bound.
     void Start();
     // Stops accepting, ends the open connections and waits for every thread.
     void Stop();
 
 private:
-    void AddRoutes(httplib::Server& server, Unit& unit);
+    void AddRoutes(httplib::Server& server, Unit& unit, std::optional<Fault> fault);
+    // A socket that the system lets clients connect to but that is never accepted from.
+    [[nodiscard]] std::string BindSilent(const std::string& address, int port);
     [[nodiscard]] bool Authorize(const httplib::Request& request,
                                  httplib::Response& response) const;
+    static void Refuse(httplib::Response& response);
 
     UnitKind m_kind;
     std::string m_expectedCredentials; // the Base64 text after "Basic "
@@ -43,6 +50,7 @@ private:
     std::unique_ptr<httplib::ThreadPool> m_pool;
     std::vector<std::unique_ptr<httplib::Server>> m_servers;
     std::vector<std::thread> m_threads;
+    std::vector<int> m_silentSockets;
 };
 
 } // namespace vel::velsim

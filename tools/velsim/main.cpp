@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -151,6 +152,12 @@ int Run(const Options& options)
         std::cerr << "velsim: this network namespace has no IPv4 address outside 127.0.0.0/8\n";
         return kExitFailure;
     }
+    for (const auto& entry : options.faults) {
+        if (std::ranges::find(addresses, entry.first) == addresses.end()) {
+            std::cerr << "velsim: --fault " << entry.first << " names no unit of this lab\n";
+            return kExitFailure;
+        }
+    }
     std::deque<Unit> units;
     for (auto& identity : MakeIdentities(options, addresses))
         units.emplace_back(std::move(identity), initial);
@@ -175,7 +182,7 @@ int Run(const Options& options)
     }
     HttpService http(options.kind, password, postLog);
     if (error.empty())
-        error = http.Bind(units, options.httpPorts);
+        error = http.Bind(units, options.httpPorts, options.faults);
     if (!error.empty()) {
         std::cerr << "velsim: " << error << "\n";
         return kExitFailure;

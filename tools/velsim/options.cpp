@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <utility>
 
 namespace vel::velsim {
 namespace {
@@ -49,14 +51,26 @@ Discovery (refused unless this network namespace has no interfaces but lo and la
                         01.6A)
   --name NAME           unit name (default VEL500); unit K of several answers NAMEK
 
+Faults (per unit, so that one velsim can be a site where some units misbehave):
+  --fault ADDRESS=KIND  the unit on ADDRESS (one of the units served) misbehaves on HTTP
+                        (repeatable, one KIND per address); discovery answers stay:
+                        refuse     nothing listens on its address: connections are refused
+                        always401  every request is answered 401, the right password too
+                        silent     connections are taken but nothing is ever answered
+                        post500    pages are served; a post is logged, answered 500 and
+                                   not taken
+                        slow       every answer comes 1 s late (below the 2 s read
+                                   time-out of the configurator)
+
 Run:
   --timeout SECONDS     end after SECONDS (a decimal number above 0); SIGINT and SIGTERM
                         end it too
   --help                this text
 
 Prints "velsim: ready" on stdout once every socket is bound. Exit 0 after the time-out or a
-signal; 1 when a file cannot be read, a socket cannot be bound, or discovery or
---all-addresses is refused; 64 for a bad command line.
+signal; 1 when a file cannot be read, a socket cannot be bound, discovery or
+--all-addresses is refused, or a --fault names no unit of --all-addresses; 64 for a bad
+command line.
 )";
 
 constexpr int kDefaultHttpPort = 65480;
@@ -108,6 +122,28 @@ int DefaultTypeCode(UnitKind kind)
         return 241;
     }
     return 0;
+}
+
+std::string ParseFault(std::string_view value, std::map<std::string, Fault>& faults)
+{
+    static constexpr std::array<std::pair<std::string_view, Fault>, 5> kKinds = {{
+        {"refuse", Fault::Refuse},
+        {"always401", Fault::Always401},
+        {"silent", Fault::Silent},
+        {"post500", Fault::Post500},
+        {"slow", Fault::Slow},
+    }};
+    const auto eq = value.find('=');
+    const std::string address(value.substr(0, eq));
+    if (eq == std::string_view::npos || !IsIPv4(address))
+        return "--fault takes ADDRESS=KIND, ADDRESS a dotted IPv4 address";
+    const auto kind =
+        std::ranges::find(kKinds, value.substr(eq + 1), &std::pair<std::string_view, Fault>::first);
+    if (kind == kKinds.end())
+        return "--fault KIND is refuse, always401, silent, post500 or slow";
+    if (!faults.emplace(address, kind->second).second)
+        return "--fault " + address + " is given twice";
+    return {};
 }
 
 // Parses one option that takes a value; gives an error text or the empty text.
@@ -174,6 +210,8 @@ std::string ApplyValueOption(std::string_view option, std::string_view value, Op
             return "--version takes one to four hex digits";
     } else if (option == "--name") {
         options.name = text;
+    } else if (option == "--fault") {
+        return ParseFault(value, options.faults);
     } else if (option == "--timeout") {
         double seconds = 0;
         if (!ParseSeconds(value, seconds))
@@ -224,6 +262,15 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     }
     if (!options.allAddresses && options.addresses.empty())
         options.addresses.emplace_back("127.0.0.1");
+    if (!options.allAddresses) {
+        for (const auto& entry : options.faults) {
+            const std::string& address = entry.first;
+            if (std::ranges::find(options.addresses, address) == options.addresses.end()) {
+                result.error = "--fault " + address + " names no unit (give it with --address)";
+                return result;
+            }
+        }
+    }
     if (options.httpPorts.empty())
         options.httpPorts.push_back(kDefaultHttpPort);
     options.typeCode = typeCode.value_or(DefaultTypeCode(options.kind));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,8 @@ namespace vel::velsim {
 
 enum class UnitKind { Terminal, Central, Unknown };
 enum class DiscoveryMode { Off, Broadcast, Unicast };
+// How one unit of a site misbehaves on HTTP.
+enum class Fault { Refuse, Always401, Silent, Post500, Slow };
 
 using MacAddress = std::array<std::uint8_t, 6>;
 
@@ -31,6 +34,7 @@ struct Options {
     std::uint16_t version = 0x016A;
     std::string name = "VEL500";
     std::optional<double> timeoutSeconds;
+    std::map<std::string, Fault> faults; // by unit address
 };
 
 struct ParseResult {

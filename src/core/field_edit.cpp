@@ -1,13 +1,14 @@
 #include "field_edit.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
-#include "core/field_rules.h"
-#include "core/integer_text.h"
-#include "core/parameter_catalogue.h"
+#include "field_rules.h"
+#include "integer_text.h"
+#include "parameter_catalogue.h"
 
-namespace vel::velctl {
+namespace vel::MainUnit {
 namespace {
 
 using MainUnit::WindowFields;
@@ -110,4 +111,63 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
     return {{}, "velctl: unknown field '" + std::string(name) + "'"};
 }
 
-} // namespace vel::velctl
+} // namespace vel::MainUnit
+
+namespace vel::MainUnit {
+namespace {
+
+constexpr std::array<std::string_view, 3> kCentralAddressFields = {"NewIPAddressGLEdit",
+                                                                   "NewMaskGLEdit", "NewGWGLEdit"};
+constexpr std::array<std::string_view, 3> kCentralStreamFields = {
+    "StreamConnTypeGLEdit", "StreamIPAddrGLEdit", "StreamBitrateGLEdit"};
+
+template <typename Range> bool Holds(const Range& names, std::string_view name)
+{
+    return std::ranges::find(names, name) != std::ranges::end(names);
+}
+
+} // namespace
+
+bool IsFieldName(std::string_view name)
+{
+    return std::ranges::any_of(kTextControls, [&](const auto& c) { return c.name == name; }) ||
+           std::ranges::any_of(kListControls, [&](const auto& c) { return c.name == name; }) ||
+           name == kVolume || name == kStaticAddressing;
+}
+
+std::string FieldText(const WindowFields& fields, std::string_view name)
+{
+    // The accessors are the edits' own, which take the fields to change them.
+    WindowFields readable = fields;
+    for (const TextControl& control : kTextControls) {
+        if (control.name == name)
+            return *control.field(readable);
+    }
+    for (const NumberControl& control : kListControls) {
+        if (control.name == name)
+            return std::to_string(*control.field(readable));
+    }
+    if (name == kVolume)
+        return fields.terminal.volume;
+    if (name == kStaticAddressing)
+        return fields.terminal.isIpAddressStatic ? "1" : "0";
+    return {};
+}
+
+bool KindWritesField(TVelType kind, std::string_view name)
+{
+    if (!IsFieldName(name))
+        return false;
+    const bool central = Holds(kCentralAddressFields, name) || Holds(kCentralStreamFields, name);
+    switch (kind) {
+    case TVelType::velTN:
+        return !central;
+    case TVelType::velGL:
+        return central;
+    case TVelType::velUnknown:
+        return Holds(kCentralAddressFields, name);
+    }
+    return false;
+}
+
+} // namespace vel::MainUnit

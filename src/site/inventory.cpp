@@ -1,0 +1,141 @@
+#include "inventory.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "bounded_pool.h"
+#include "core/device_result.h"
+#include "core/parameter_catalogue.h"
+#include "device/read_out.h"
+
+namespace vel::site {
+namespace {
+
+struct Address {
+    std::uint32_t number;
+    bool named;
+};
+
+// Every address once, in ascending order; named wins over swept.
+std::vector<Address> AllAddresses(const InventoryRequest& request)
+{
+    std::vector<Address> all;
+    for (const std::uint32_t a : request.targets.named)
+        all.push_back({a, true});
+    for (const std::uint32_t a : request.targets.swept)
+        all.push_back({a, false});
+    for (const auto& [text, identity] : request.identities) {
+        if (const std::optional<std::uint32_t> a = AddressNumber(text))
+            all.push_back({*a, false});
+    }
+    std::ranges::sort(all, [](const Address& x, const Address& y) {
+        return x.number != y.number ? x.number < y.number : x.named > y.named;
+    });
+    const auto [first, last] = std::ranges::unique(all, {}, &Address::number);
+    all.erase(first, last);
+    return all;
+}
+
+InventoryRow ReadRow(const Address& address, const InventoryRequest& request)
+{
+    InventoryRow row;
+    row.address = address.number;
+    row.named = address.named;
+    const std::string text = AddressText(address.number);
+    if (const auto found = request.identities.find(text); found != request.identities.end())
+        row.identity = found->second;
+    const HTTPToolsUnit::ReadOutcome outcome = HTTPToolsUnit::ReadVelSettings(
+        text, row.settings, request.password,
+        [&row](std::string_view message) { row.message = std::string(message); });
+    row.result = outcome.ok ? 0 : outcome.failure;
+    return row;
+}
+
+// Hands rows on in address order while they finish in any order.
+class OrderedRows {
+public:
+    OrderedRows(std::size_t count, const std::function<void(const InventoryRow&)>& onRow,
+                const ProgressReport& progress)
+        : m_rows(count), m_onRow(onRow), m_progress(progress)
+    {
+        m_state.total = count;
+    }
+
+    void Done(std::size_t index, InventoryRow row)
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_state.done;
+        if (row.result != kDeviceNoConnection)
+            ++m_state.found;
+        if (IsListed(row) && row.result != 0)
+            ++m_state.failures;
+        m_rows[index] = std::move(row);
+        for (; m_next < m_rows.size() && m_rows[m_next]; ++m_next) {
+            m_onRow(*m_rows[m_next]);
+            m_rows[m_next].reset();
+        }
+        if (m_progress)
+            m_progress(m_state);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::optional<InventoryRow>> m_rows;
+    std::size_t m_next = 0;
+    Progress m_state;
+    const std::function<void(const InventoryRow&)>& m_onRow;
+    const ProgressReport& m_progress;
+};
+
+} // namespace
+
+bool IsListed(const InventoryRow& row)
+{
+    return row.named || row.result != kDeviceNoConnection;
+}
+
+std::map<std::string, TCEVELDevice> IdentitiesByAddress(const std::vector<TCEVELDevice>& units)
+{
+    std::map<std::string, TCEVELDevice> identities;
+    for (const TCEVELDevice& unit : units)
+        identities.emplace(unit.IPAddress, unit);
+    return identities;
+}
+
+void ReadInventory(const InventoryRequest& request,
+                   const std::function<void(const InventoryRow&)>& onRow,
+                   const ProgressReport& progress)
+{
+    const std::vector<Address> addresses = AllAddresses(request);
+    OrderedRows rows(addresses.size(), onRow, progress);
+    RunBounded(
+        addresses.size(), request.jobs,
+        [&](std::size_t i) { rows.Done(i, ReadRow(addresses[i], request)); }, [] { return true; });
+}
+
+std::vector<std::string> InventoryHeader()
+{
+    std::vector<std::string> header = {"address", "mac",    "type",   "version",
+                                       "name",    "result", "message"};
+    for (const catalogue::ReadEntry& entry : catalogue::kReadOrder)
+        header.emplace_back(entry.name);
+    return header;
+}
+
+std::vector<std::string> InventoryRecord(const InventoryRow& row)
+{
+    std::vector<std::string> record = {AddressText(row.address)};
+    if (row.identity) {
+        record.insert(record.end(), {row.identity->MACAddress, row.identity->TypeName,
+                                     row.identity->Version, row.identity->DeviceName});
+    } else {
+        record.resize(record.size() + 4);
+    }
+    record.push_back(std::to_string(row.result));
+    record.push_back(row.message);
+    for (const catalogue::ReadEntry& entry : catalogue::kReadOrder)
+        record.push_back(row.result == 0 ? row.settings.Value(entry.name) : std::string());
+    return record;
+}
+
+} // namespace vel::site

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/discovery_answer.h"
+
+namespace vel::site {
+
+struct SearchOutcome {
+    bool sent = true;    // false when the request could not be sent from any address
+    int errorNumber = 0; // the socket error when it was not sent
+    std::string description;
+    std::vector<TCEVELDevice> units; // every unit listed, in order of arrival
+};
+
+// One search as the discovery window's "Обновить" runs it: broadcasts the request and
+// listens for `duration`. onUnit runs on the calling thread for each unit the first time its
+// IP and MAC texts are seen, as the window lists it.
+SearchOutcome Search(std::chrono::seconds duration,
+                     const std::function<void(const TCEVELDevice&)>& onUnit = {});
+
+// An address answered by more than one MAC, the MACs in order of arrival.
+struct SharedAddress {
+    std::string address;
+    std::vector<std::string> macs;
+};
+[[nodiscard]] std::vector<SharedAddress> SharedAddresses(const std::vector<TCEVELDevice>& units);
+
+} // namespace vel::site

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "core/parameter_catalogue.h"
+#include "site/backup.h"
+
+namespace vel::site {
+namespace {
+
+// A backup as velctl read prints it, with one line replaced or dropped.
+std::string Backup(std::string_view changedName = {}, std::string_view changedLine = {})
+{
+    std::string text;
+    for (const catalogue::ReadEntry& entry : catalogue::kReadOrder) {
+        if (entry.name == changedName) {
+            if (!changedLine.empty())
+                text += std::string(changedLine) + "\n";
+            continue;
+        }
+        text += std::string(entry.name) + "=" +
+                (entry.name == catalogue::kVelType ? "VELTN" : "v" + std::string(entry.name)) +
+                "\n";
+    }
+    return text;
+}
+
+TEST(ParseBackup, TakesTheReadOutsLines)
+{
+    const BackupParse parsed = ParseBackup(Backup("S98", "S98=a\\x0d\\x0ab\\x5cc=d"));
+    ASSERT_EQ(parsed.error, "");
+    ASSERT_EQ(parsed.settings.Size(), catalogue::kReadOrder.size());
+    EXPECT_EQ(parsed.settings.Lines().front(), "VELTYPE=VELTN");
+    EXPECT_EQ(parsed.settings.Value("S98"), "a\r\nb\\c=d");
+    EXPECT_EQ(parsed.settings.Value("B244"), "vB244");
+}
+
+TEST(ParseBackup, TakesCrLfLinesAndAnyOrder)
+{
+    std::string text = Backup();
+    std::string crlf;
+    for (const char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const BackupParse parsed = ParseBackup("S462=x\r\n" + crlf.substr(0, crlf.find("S462=")) +
+                                           crlf.substr(crlf.find("S462=") + 12));
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.Value("S462"), "x");
+    EXPECT_EQ(parsed.settings.Lines().back(), "S462=x");
+}
+
+TEST(ParseBackup, RefusesWhatIsNoSettingsList)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {Backup("B244"), "\"B244\" is missing"},
+        {Backup() + "W283=65480\n", "unknown name \"W283\""},
+        {Backup() + "B244=1\n", "\"B244\" appears twice"},
+        {Backup("B244", "B244"), "no \"=\""},
+        {Backup("B244", "b244=75"), "unknown name \"b244\""},
+        {Backup("S98", "S98=a\\b"), "escape"},
+        {Backup("S98", "S98=a\\x4"), "escape"},
+        {Backup() + "\n", "no \"=\""},
+        {"", "\"VELTYPE\" is missing"},
+    };
+    for (const auto& [text, why] : cases) {
+        SCOPED_TRACE(why);
+        const BackupParse parsed = ParseBackup(text);
+        EXPECT_NE(parsed.error.find(why), std::string::npos) << parsed.error;
+        EXPECT_TRUE(parsed.settings.Empty());
+    }
+}
+
+} // namespace
+} // namespace vel::site

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# velctl plan's MAC check and inventory's search target, inside a private lab LAN (discovery
+# never leaves a lab). Runs in the lab's tool namespace; the simulated units run in two unit
+# namespaces, a third unit namespace has none.
+#   site_lab_test.sh LAB_ENV_FILE VELCTL VELSIM
+set -euo pipefail
+source "$1"
+velctl=$2 velsim=$3
+[[ ${#LAB_UNIT_NS[@]} -ge 3 ]] || { echo "needs a lab of three units" >&2; exit 1; }
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+echo secret12 >"$work/password"
+# start_unit NAME K MAC [OPTION...]: velsim as a unit in lab namespace K, answering searches.
+start_unit() {
+    local name=$1 k=$2 mac=$3
+    shift 3
+    mkfifo "$work/ready-$name"
+    ip netns exec "${LAB_UNIT_NS[$k]}" "$velsim" --all-addresses --discovery bcast --mac "$mac" \
+        --password-file "$work/password" --post-log "$work/posts-$name" --timeout 60 "$@" \
+        >"$work/ready-$name" 2>"$work/err-$name" &
+    pids+=($!)
+    exec {fd}<"$work/ready-$name"
+    local line=
+    read -r -t 10 line <&$fd || true
+    [[ $line == "velsim: ready" ]] || fail "unit $name did not start: $(cat "$work/err-$name")"
+    cat <&$fd >/dev/null &
+}
+start_unit a 0 00:1A:2B:00:00:11
+start_unit b 1 00:1A:2B:00:00:22
+# A second unit claims b's address: the search hears it answered by two MACs.
+start_unit b2 1 00:1A:2B:00:00:23 --http-port 8080
+a=${LAB_UNIT_IP[0]} b=${LAB_UNIT_IP[1]} c=${LAB_UNIT_IP[2]}
+run() { "$velctl" --password-file "$work/password" "$@"; }
+
+# The plan: the right MAC, one of two that answer the same address, and a MAC where nothing
+# answers.
+cat >"$work/plan.csv" <<PLAN
+address,mac,DHCPNameEdit
+$a,00:1a:2b:00:00:11,right
+$b,00:1A:2B:00:00:22,shared
+$c,00:1A:2B:00:00:33,nobody
+PLAN
+status=0
+run plan --seconds 1 "$work/plan.csv" >"$work/out.csv" 2>"$work/err.txt" || status=$?
+[[ $status -eq 1 ]] || fail "plan exit $status: $(cat "$work/err.txt")"
+shared="00:1A:2B:00:00:2[23], 00:1A:2B:00:00:2[23]"
+expected="address,result,message,verified"$'\r'"
+$a,0,,yes"$'\r'"
+$b,8,\"MAC check: $b is answered by $shared, not only by 00:1A:2B:00:00:22\",-"$'\r'"
+$c,8,MAC check: no unit answered the search at $c,-"$'\r'
+# shellcheck disable=SC2053 # the expected text holds the two MACs as patterns, in either order
+[[ "$(cat "$work/out.csv")" == $expected ]] || fail "plan printed:
+$(cat "$work/out.csv")"
+grep -qx "velctl: address $b is answered by $shared" "$work/err.txt" || fail "no warning for $b:
+$(cat "$work/err.txt")"
+[[ $(wc -l <"$work/posts-a") -eq 1 ]] || fail "unit a got $(wc -l <"$work/posts-a") posts"
+[[ ! -s $work/posts-b && ! -s $work/posts-b2 ]] || fail "a unit at $b was written"
+
+# The search target lists each unit with what it answered.
+status=0
+run inventory --seconds 1 discover >"$work/inventory.csv" 2>"$work/err.txt" || status=$?
+[[ $status -eq 0 ]] || fail "inventory exit $status: $(cat "$work/err.txt")"
+[[ $(wc -l <"$work/inventory.csv") -eq 3 ]] || fail "inventory printed:
+$(cat "$work/inventory.csv")"
+grep -q "^$a,00:1A:2B:00:00:11,[^,]*,01.6A,VEL500,0,,VELTN," "$work/inventory.csv" || fail "no row for $a"
+grep -q "^$b,00:1A:2B:00:00:2[23],[^,]*,01.6A,VEL500,0,,VELTN," "$work/inventory.csv" || fail "no row for $b"
+echo "site lab: plan MAC check and inventory search passed"
