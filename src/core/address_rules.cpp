@@ -40,7 +40,7 @@ struct DottedQuad {
 
 std::optional<DottedQuad> FindDottedQuad(std::string_view text)
 {
-    static const Regex& quad = *new Regex(R"((\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3}))");
+    static const Regex quad(R"((\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3}))");
     const auto match = quad.Search(text);
     if (!match)
         return std::nullopt;

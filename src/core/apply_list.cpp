@@ -57,7 +57,7 @@ std::string Url(std::string_view scheme, std::string_view host, std::string_view
 std::string StreamUrlFromField(std::string_view scheme, const std::string& field)
 {
     if (ToolsUnit::IsIpAddress(field))
-        return Url(scheme, field, catalogue::kBroadcastPort);
+        return Url(scheme, field, catalogue::kStreamPort);
     if (const std::optional<HostPort> hostPort = ToolsUnit::SplitHostPort(field))
         return Url(scheme, hostPort->address, hostPort->port);
     return field;
@@ -67,7 +67,7 @@ void AddStreamLine(SettingsList& list, const TerminalFields& terminal)
 {
     switch (terminal.streamType) {
     case kStreamTypeUnicast:
-        AddLine(list, catalogue::kStream, Url(kSchemeRtp, kAnyAddress, catalogue::kBroadcastPort));
+        AddLine(list, catalogue::kStream, Url(kSchemeRtp, kAnyAddress, catalogue::kStreamPort));
         break;
     case kStreamTypeMulticast:
         AddLine(list, catalogue::kStream, StreamUrlFromField(kSchemeRtp, terminal.streamIPAddr));
@@ -112,7 +112,7 @@ void AddCentralSettings(SettingsList& list, const CentralFields& central)
 {
     AddLine(list, catalogue::kSlot1.mode, catalogue::kModeSlot1Written);
     AddLine(list, catalogue::kSlot1.address, catalogue::kSlot1AddressValue);
-    AddLine(list, catalogue::kSlot1.port, catalogue::kBroadcastPort);
+    AddLine(list, catalogue::kSlot1.port, catalogue::kStreamPort);
     switch (central.streamConnType) {
     case kConnTypeRequest:
         AddLine(list, catalogue::kSlot2.mode, catalogue::kModeRequestOnly);
@@ -123,7 +123,7 @@ void AddCentralSettings(SettingsList& list, const CentralFields& central)
     case kConnTypeMulticast:
         AddLine(list, catalogue::kSlot2.mode, catalogue::kModeSends);
         AddLine(list, catalogue::kSlot2.address, central.streamIPAddrGL);
-        AddLine(list, catalogue::kSlot2.port, catalogue::kBroadcastPort);
+        AddLine(list, catalogue::kSlot2.port, catalogue::kStreamPort);
         break;
     default:
         break; // no selection writes no slot line

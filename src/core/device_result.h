@@ -4,13 +4,14 @@
 
 namespace vel {
 
-// The outcome of every exchange with a unit's web service.
-enum DeviceResult : int {
-    kDeviceOk = 0,
-    kDeviceAuthRefused = 1,
-    kDeviceNoConnection = 2,
-    kDevicePageNotFound = 3,
-    kDeviceOtherFailure = 4,
+// The outcome of every exchange with a unit's web service. The values are velctl's exit codes.
+enum class DeviceResult : int {
+    Ok = 0,
+    AuthRefused = 1,
+    NoConnection = 2,
+    PageNotFound = 3,
+    OtherFailure = 4,
+    KindUnknown = 5, // the configuration page was read, the status page was not
 };
 
 inline constexpr std::string_view kMessageAuthRefused = "Ошибка авторизации";
@@ -21,19 +22,24 @@ inline constexpr std::string_view kMessageKindUnknown = "Не определен
 inline constexpr std::string_view kMessageBadAddress =
     "Не указан IP адрес или IP-адрес неправильный!";
 
-// The operator message for a failed device result code (any code but 1..3 gives the last one).
-[[nodiscard]] constexpr std::string_view DeviceResultMessage(int code)
+// The operator's message for a result; empty for success.
+[[nodiscard]] constexpr std::string_view DeviceResultMessage(DeviceResult code)
 {
     switch (code) {
-    case kDeviceAuthRefused:
+    case DeviceResult::Ok:
+        return {};
+    case DeviceResult::AuthRefused:
         return kMessageAuthRefused;
-    case kDeviceNoConnection:
+    case DeviceResult::NoConnection:
         return kMessageNoConnection;
-    case kDevicePageNotFound:
+    case DeviceResult::PageNotFound:
         return kMessagePageNotFound;
-    default:
-        return kMessageOtherFailure;
+    case DeviceResult::KindUnknown:
+        return kMessageKindUnknown;
+    case DeviceResult::OtherFailure:
+        break;
     }
+    return kMessageOtherFailure;
 }
 
 } // namespace vel

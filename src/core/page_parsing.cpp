@@ -24,11 +24,10 @@ struct PagePatterns {
     Regex hostPort{R"((\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3})\:(\d+))"};
 };
 
-// Never destroyed: a worker still reading a page while the program ends must not meet a
-// pattern that is already gone.
+// Compiled once, at the first use from any thread.
 const PagePatterns& Patterns()
 {
-    static const PagePatterns& patterns = *new PagePatterns;
+    static const PagePatterns patterns;
     return patterns;
 }
 

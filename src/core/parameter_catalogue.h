@@ -65,7 +65,8 @@ inline constexpr std::array<std::string_view, 4> kCentralPasswords = {"S122", "S
 // Fixed values written by the tool.
 inline constexpr std::string_view kFirstStreamValue = "rtp://0.0.0.0:5555";
 inline constexpr std::string_view kSlot1AddressValue = "0.0.0.0";
-inline constexpr std::string_view kBroadcastPort = "4444";
+// The UDP port the units stream audio on.
+inline constexpr std::string_view kStreamPort = "4444";
 inline constexpr std::string_view kCentralFlagValue = "1";
 
 // How the read-out takes a value from the unit's pages.

@@ -86,7 +86,7 @@ int BitrateIndex(const std::string& value)
 // The unit's own stream port is left out of the shown address.
 std::string HostWithPort(const StreamUrl& url)
 {
-    return url.port == catalogue::kBroadcastPort ? url.address : url.address + ":" + url.port;
+    return url.port == catalogue::kStreamPort ? url.address : url.address + ":" + url.port;
 }
 
 void FillStreamType(const std::string& streamUrl, TerminalFields& terminal)

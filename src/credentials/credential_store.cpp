@@ -1,12 +1,13 @@
 #include "credentials/credential_store.h"
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
-#include <mutex>
+#include <utility>
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QString>
 #include <QThread>
 #include <QTimer>
@@ -58,71 +59,74 @@ QObject& StoreThreadContext()
     return *context;
 }
 
-// What a job hands back to the waiting caller; the caller detaches itself when it stops
-// waiting, so a late answer reaches no one.
-struct Outcome {
-    std::mutex mutex;
-    QEventLoop* waiter = nullptr;
-    StoreStatus status = StoreStatus::Unavailable;
-    QByteArray data;
-};
-
-// Runs the job made by makeJob on the store thread and waits for its end in a local event
-// loop, at most kStoreTimeoutMs. Operator input is held back meanwhile so no window handler
-// runs inside the wait. The job deletes itself once finished.
-StoreStatus Run(std::function<QKeychain::Job*()> makeJob, QByteArray* data = nullptr)
+// Starts the job on the store thread. Its answer comes to `done` on the context's thread
+// through a queued connection, which Qt drops if the context goes; a store that does not
+// answer within kStoreTimeoutMs counts as unavailable. The job is deleted once its answer has
+// been read, or when the context goes.
+void Run(QKeychain::Job* job, QObject* context,
+         std::function<void(StoreStatus, const QByteArray&)> done)
 {
-    QEventLoop loop;
-    auto outcome = std::make_shared<Outcome>();
-    outcome->waiter = &loop;
-    QMetaObject::invokeMethod(&StoreThreadContext(), [makeJob = std::move(makeJob), outcome] {
-        QKeychain::Job* job = makeJob();
-        QObject::connect(job, &QKeychain::Job::finished, [outcome](QKeychain::Job* finished) {
-            const std::lock_guard lock(outcome->mutex);
-            if (outcome->waiter == nullptr)
-                return;
-            outcome->status = StatusOf(finished->error());
-            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
-                outcome->data = read->binaryData();
-            QMetaObject::invokeMethod(outcome->waiter, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        job->start();
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, done = std::move(done)](StoreStatus status, const QByteArray& data) {
+        if (!std::exchange(*answered, true))
+            done(status, data);
+    };
+    job->setAutoDelete(false);
+    QObject::connect(job, &QKeychain::Job::finished, context, [answer](QKeychain::Job* finished) {
+        QByteArray data;
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+            data = read->binaryData();
+        answer(StatusOf(finished->error()), data);
+        finished->deleteLater();
     });
-    QTimer::singleShot(kStoreTimeoutMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::connect(context, &QObject::destroyed, job, &QObject::deleteLater);
+    QTimer::singleShot(kStoreTimeoutMs, context,
+                       [answer] { answer(StoreStatus::Unavailable, QByteArray()); });
+    job->moveToThread(StoreThreadContext().thread());
+    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
+}
 
-    const std::lock_guard lock(outcome->mutex);
-    outcome->waiter = nullptr;
-    if (data != nullptr && outcome->status == StoreStatus::Ok)
-        *data = outcome->data;
-    return outcome->status;
+QKeychain::Job* ReadJob()
+{
+    auto* job = new QKeychain::ReadPasswordJob(kService);
+    job->setKey(kKey);
+    return job;
 }
 
 } // namespace
 
-LoadResult LoadDevicePassword()
+void LoadDevicePassword(QObject* context, std::function<void(const LoadResult&)> done)
 {
-    QByteArray data;
-    const StoreStatus status = Run(
-        [] {
-            auto* job = new QKeychain::ReadPasswordJob(kService);
-            job->setKey(kKey);
-            return job;
-        },
-        &data);
-    return {status, data.toStdString()};
+    Run(ReadJob(), context, [done = std::move(done)](StoreStatus status, const QByteArray& data) {
+        done(LoadResult{status, status == StoreStatus::Ok ? data.toStdString() : std::string()});
+    });
 }
 
-StoreStatus SaveDevicePassword(const std::string& password)
+void SaveDevicePassword(const std::string& password, QObject* context,
+                        std::function<void(StoreStatus)> done)
 {
+    auto* job = new QKeychain::WritePasswordJob(kService);
+    job->setKey(kKey);
     // The exact bytes, so any password comes back as it was given.
-    const QByteArray data(password.data(), static_cast<qsizetype>(password.size()));
-    return Run([data] {
-        auto* job = new QKeychain::WritePasswordJob(kService);
-        job->setKey(kKey);
-        job->setBinaryData(data);
-        return job;
+    job->setBinaryData(QByteArray(password.data(), static_cast<qsizetype>(password.size())));
+    Run(job, context,
+        [done = std::move(done)](StoreStatus status, const QByteArray&) { done(status); });
+}
+
+LoadResult LoadDevicePassword()
+{
+    // The answer is handed over on the store thread itself; this thread only waits for it.
+    auto promise = std::make_shared<std::promise<LoadResult>>();
+    std::future<LoadResult> answer = promise->get_future();
+    QObject& storeContext = StoreThreadContext();
+    QMetaObject::invokeMethod(&storeContext, [promise, &storeContext] {
+        LoadDevicePassword(&storeContext,
+                           [promise](const LoadResult& result) { promise->set_value(result); });
     });
+    if (answer.wait_for(std::chrono::milliseconds(kStoreTimeoutMs + 1000)) !=
+        std::future_status::ready)
+        return {};
+    return answer.get();
 }
 
 } // namespace vel::credentials

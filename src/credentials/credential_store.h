@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
+class QObject;
+
 // The device password in the operating system's credential store (Windows Credential
-// Manager, macOS Keychain, Secret Service). Calls block until the store has answered, at
-// most 30 s, while the caller's other events keep running; they need a QCoreApplication.
+// Manager, macOS Keychain, Secret Service). The store is asked on a thread of its own and
+// answers within 30 s; the calls need a QCoreApplication.
 namespace vel::credentials {
 
 enum class StoreStatus { Ok, NotFound, Unavailable };
@@ -15,7 +18,13 @@ struct LoadResult {
     std::string password; // set when status is Ok
 };
 
+// The answer reaches `done` on the context's thread, once, and only while the context lives;
+// the caller's events run on meanwhile.
+void LoadDevicePassword(QObject* context, std::function<void(const LoadResult&)> done);
+void SaveDevicePassword(const std::string& password, QObject* context,
+                        std::function<void(StoreStatus)> done);
+
+// For a command-line caller with no window to keep alive: blocks until the store answers.
 [[nodiscard]] LoadResult LoadDevicePassword();
-[[nodiscard]] StoreStatus SaveDevicePassword(const std::string& password);
 
 } // namespace vel::credentials

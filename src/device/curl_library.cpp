@@ -65,6 +65,7 @@ std::optional<CurlLibrary> LoadCurlLibrary(const char* fileName)
         return std::nullopt;
     CurlLibrary curl;
     const bool complete = Resolve(module, "curl_global_init", curl.globalInit) &&
+                          Resolve(module, "curl_global_cleanup", curl.globalCleanup) &&
                           Resolve(module, "curl_slist_append", curl.slistAppend) &&
                           Resolve(module, "curl_slist_free_all", curl.slistFreeAll) &&
                           Resolve(module, "curl_easy_init", curl.easyInit) &&
@@ -77,6 +78,7 @@ std::optional<CurlLibrary> LoadCurlLibrary(const char* fileName)
                           Resolve(module, "curl_multi_perform", curl.multiPerform) &&
                           Resolve(module, "curl_multi_info_read", curl.multiInfoRead) &&
                           Resolve(module, "curl_multi_poll", curl.multiPoll) &&
+                          Resolve(module, "curl_multi_wakeup", curl.multiWakeup) &&
                           Resolve(module, "curl_multi_cleanup", curl.multiCleanup);
     if (!complete) {
         Close(module);
@@ -87,13 +89,23 @@ std::optional<CurlLibrary> LoadCurlLibrary(const char* fileName)
 
 const CurlLibrary* Curl()
 {
-    static const std::optional<CurlLibrary> curl = [] {
-        std::optional<CurlLibrary> loaded = LoadCurlLibrary(kSystemCurl);
-        if (loaded && loaded->globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            loaded.reset();
-        return loaded;
-    }();
-    return curl ? &*curl : nullptr;
+    struct Initialised {
+        std::optional<CurlLibrary> curl;
+        Initialised() : curl(LoadCurlLibrary(kSystemCurl))
+        {
+            if (curl && curl->globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+                curl.reset();
+        }
+        ~Initialised()
+        {
+            if (curl)
+                curl->globalCleanup();
+        }
+        Initialised(const Initialised&) = delete;
+        Initialised& operator=(const Initialised&) = delete;
+    };
+    static const Initialised initialised;
+    return initialised.curl ? &*initialised.curl : nullptr;
 }
 
 } // namespace vel::HTTPToolsUnit

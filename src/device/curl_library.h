@@ -10,6 +10,7 @@ namespace vel::HTTPToolsUnit {
 // libraries it depends on then load at the first request instead of at process start.
 struct CurlLibrary {
     decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_global_cleanup) globalCleanup = nullptr;
     decltype(&::curl_slist_append) slistAppend = nullptr;
     decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
     decltype(&::curl_easy_init) easyInit = nullptr;
@@ -22,6 +23,7 @@ struct CurlLibrary {
     decltype(&::curl_multi_perform) multiPerform = nullptr;
     decltype(&::curl_multi_info_read) multiInfoRead = nullptr;
     decltype(&::curl_multi_poll) multiPoll = nullptr;
+    decltype(&::curl_multi_wakeup) multiWakeup = nullptr;
     decltype(&::curl_multi_cleanup) multiCleanup = nullptr;
 };
 
@@ -30,7 +32,7 @@ struct CurlLibrary {
 [[nodiscard]] std::optional<CurlLibrary> LoadCurlLibrary(const char* fileName);
 
 // The system's libcurl, loaded and globally initialised once, on the first call from any
-// thread; nullptr when either failed. Never cleaned up: a worker may still run at exit.
+// thread; nullptr when either failed. Cleaned up at exit, when no request runs any more.
 [[nodiscard]] const CurlLibrary* Curl();
 
 } // namespace vel::HTTPToolsUnit

@@ -166,7 +166,13 @@ HttpClient::TransferResult HttpClient::RunTransfer()
         result.code = CURLE_FAILED_INIT;
         return result;
     }
+    // A stop request wakes the wait below from whatever thread makes it.
+    const std::stop_callback wake(m_stop, [this] { m_curl->multiWakeup(m_multi); });
     for (;;) {
+        if (m_stop.stop_requested()) {
+            result.code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
         int running = 0;
         if (m_curl->multiPerform(m_multi, &running) != CURLM_OK) {
             result.code = CURLE_FAILED_INIT;

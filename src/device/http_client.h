@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,8 @@ public:
     void SetTotalTimeout(std::chrono::milliseconds timeout);
     // Adds a request header, replacing one of the same name.
     void SetHeader(std::string_view name, std::string_view value);
+    // A stop request ends a request under way at once, as TransferEnd::Failed.
+    void SetStopToken(std::stop_token stop) { m_stop = std::move(stop); }
     [[nodiscard]] bool HasHeader(std::string_view name) const;
 
     // After a whole answer of status 401 the request goes out once more if PasswordHandle
@@ -81,6 +84,7 @@ private:
     CURLM* m_multi = nullptr;
     std::vector<std::pair<std::string, std::string>> m_headers;
     std::optional<std::chrono::milliseconds> m_idleTimeout;
+    std::stop_token m_stop;
     int m_lastStatus = 0;
 
     // State of the request under way, written by libcurl's callbacks.

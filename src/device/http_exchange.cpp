@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include "core/address_rules.h"
 #include "core/form_body.h"
@@ -25,37 +26,34 @@ std::string Url(std::string_view address, int port, std::string_view page)
     return url;
 }
 
-int FailureCode(const Answer& answer, int lastStatus)
+DeviceResult FailureCode(const Answer& answer, int lastStatus)
 {
     switch (answer.end) {
     case TransferEnd::NotConnected:
-        return kDeviceNoConnection;
+        return DeviceResult::NoConnection;
     case TransferEnd::Failed:
-        return kDeviceOtherFailure;
+        return DeviceResult::OtherFailure;
     case TransferEnd::Answered:
     case TransferEnd::Broken:
         break;
     }
     if (lastStatus == 401)
-        return kDeviceAuthRefused;
+        return DeviceResult::AuthRefused;
     if (lastStatus == 404)
-        return kDevicePageNotFound;
-    return kDeviceOtherFailure;
+        return DeviceResult::PageNotFound;
+    return DeviceResult::OtherFailure;
 }
 
-} // namespace
-
 PageResult GetPageOnPort(std::string_view address, int port, std::string_view page,
-                         const std::string& devicePassword)
+                         const std::string& devicePassword, std::stop_token stop)
 {
     PageResult result;
-    if (!ToolsUnit::IsValidIpAddress(address))
-        return result;
     try {
         TMyHTTPClient client(devicePassword);
+        client.SetStopToken(std::move(stop));
         Answer answer = client.Get(Url(address, port, page));
         if (answer.end == TransferEnd::Answered && answer.status == 200) {
-            result.code = kDeviceOk;
+            result.code = DeviceResult::Ok;
             result.text = std::move(answer.body);
             result.port = port;
         } else {
@@ -67,65 +65,65 @@ PageResult GetPageOnPort(std::string_view address, int port, std::string_view pa
     return result;
 }
 
-PageResult GetPage(std::string_view address, std::string_view page, int port,
-                   const std::string& devicePassword)
+WriteResult PostSettingsOnPort(std::string_view address, int port, const SettingsList& settings,
+                               const std::string& devicePassword, std::stop_token stop)
 {
-    if (!ToolsUnit::IsValidIpAddress(address))
-        return {};
-    if (port != 0)
-        return GetPageOnPort(address, port, page, devicePassword);
-    PageResult result = GetPageOnPort(address, catalogue::kServicePort, page, devicePassword);
-    // Only a unit that could not be reached at all is tried on the fallback port.
-    if (result.code == kDeviceNoConnection)
-        result = GetPageOnPort(address, catalogue::kFallbackPort, page, devicePassword);
-    return result;
-}
-
-PostResult PostSettingsOnPortWithStatus(std::string_view address, int port,
-                                        const SettingsList& settings,
-                                        const std::string& devicePassword)
-{
-    if (!ToolsUnit::IsValidIpAddress(address))
-        return {};
     try {
         HttpClient client;
+        client.SetStopToken(std::move(stop));
         client.SetTotalTimeout(kWriteTimeout);
         client.SetHeader(kAuthorizationHeader, BasicAuthorization(devicePassword));
         const Answer answer = client.Post(Url(address, port, catalogue::kSetupPage),
                                           BuildFormBody(settings), kFormContentType);
-        // Whatever the unit answers, it took the post.
-        const int code = answer.end == TransferEnd::Answered
-                             ? kDeviceOk
-                             : FailureCode(answer, client.LastStatus());
-        return {code, client.LastStatus()};
+        const int status = client.LastStatus();
+        // The unit answers a refused password with 401 and takes nothing; any other whole
+        // answer means it took the post.
+        const DeviceResult code = status == 401 ? DeviceResult::AuthRefused
+                                  : answer.end == TransferEnd::Answered
+                                      ? DeviceResult::Ok
+                                      : FailureCode(answer, status);
+        return {code, status, {}};
     } catch (const std::exception&) {
         return {};
     }
 }
 
-PostResult PostSettingsWithStatus(std::string_view address, const SettingsList& settings,
-                                  const std::string& devicePassword)
+// The one rule for what the operator learns of a write: only what surely did not reach the
+// unit is told; a write whose answer broke off may have been taken.
+void TellOperator(WriteResult& result)
+{
+    if (result.code == DeviceResult::AuthRefused || result.code == DeviceResult::NoConnection)
+        result.message = DeviceResultMessage(result.code);
+}
+
+} // namespace
+
+PageResult GetPage(std::string_view address, std::string_view page, int port,
+                   const std::string& devicePassword, std::stop_token stop)
 {
     if (!ToolsUnit::IsValidIpAddress(address))
         return {};
-    const PostResult result =
-        PostSettingsOnPortWithStatus(address, catalogue::kServicePort, settings, devicePassword);
-    if (result.code != kDeviceNoConnection)
-        return result;
-    return PostSettingsOnPortWithStatus(address, catalogue::kFallbackPort, settings,
-                                        devicePassword);
+    if (port != 0)
+        return GetPageOnPort(address, port, page, devicePassword, stop);
+    PageResult result = GetPageOnPort(address, catalogue::kServicePort, page, devicePassword, stop);
+    // Only a unit that could not be reached at all is tried on the fallback port.
+    if (result.code == DeviceResult::NoConnection)
+        result = GetPageOnPort(address, catalogue::kFallbackPort, page, devicePassword, stop);
+    return result;
 }
 
-int PostSettingsOnPort(std::string_view address, int port, const SettingsList& settings,
-                       const std::string& devicePassword)
+WriteResult PostSettings(std::string_view address, const SettingsList& settings,
+                         const std::string& devicePassword, std::stop_token stop)
 {
-    return PostSettingsOnPortWithStatus(address, port, settings, devicePassword).code;
-}
-
-int PostSettings(std::string_view address, const SettingsList& settings,
-                 const std::string& devicePassword)
-{
-    return PostSettingsWithStatus(address, settings, devicePassword).code;
+    if (!ToolsUnit::IsValidIpAddress(address))
+        return {};
+    WriteResult result =
+        PostSettingsOnPort(address, catalogue::kServicePort, settings, devicePassword, stop);
+    if (result.code == DeviceResult::NoConnection)
+        result =
+            PostSettingsOnPort(address, catalogue::kFallbackPort, settings, devicePassword, stop);
+    TellOperator(result);
+    return result;
 }
 
 } // namespace vel::HTTPToolsUnit

@@ -25,36 +25,34 @@ std::string ReadValue(const catalogue::ReadEntry& entry, std::string_view config
     return {};
 }
 
-ReadOutcome Fail(const OperatorMessage& tell, std::string_view message, int failure)
+ReadResult Fail(DeviceResult code)
 {
-    if (tell)
-        tell(message);
-    return {false, failure};
+    return {code, std::string(DeviceResultMessage(code)), {}};
 }
 
 } // namespace
 
-ReadOutcome ReadVelSettings(std::string_view address, SettingsList& settings,
-                            const std::string& devicePassword, const OperatorMessage& tell)
+ReadResult ReadVelSettings(std::string_view address, const std::string& devicePassword,
+                           std::stop_token stop)
 {
-    const PageResult config = GetPage(address, catalogue::kConfigPage, 0, devicePassword);
+    const PageResult config = GetPage(address, catalogue::kConfigPage, 0, devicePassword, stop);
     if (config.port == 0)
-        return Fail(tell, DeviceResultMessage(config.code), config.code);
+        return Fail(config.code);
     // The status page is asked for on the port that served the configuration page only.
-    const PageResult status = GetPage(address, catalogue::kStatusPage, config.port, devicePassword);
-    if (status.code != kDeviceOk)
-        return Fail(tell, kMessageKindUnknown, kStatusPageFailed);
+    const PageResult status =
+        GetPage(address, catalogue::kStatusPage, config.port, devicePassword, stop);
+    if (status.code != DeviceResult::Ok)
+        return Fail(DeviceResult::KindUnknown);
 
-    SettingsList filled;
+    ReadResult result{DeviceResult::Ok, {}, {}};
     try {
         for (const catalogue::ReadEntry& entry : catalogue::kReadOrder)
-            filled.SetValue(entry.name, ReadValue(entry, config.text, status.text));
+            result.settings.SetValue(entry.name, ReadValue(entry, config.text, status.text));
     } catch (const std::exception&) {
-        // Nothing may escape to the worker; the operator learns the read-out failed.
-        return Fail(tell, kMessageOtherFailure, kDeviceOtherFailure);
+        // Nothing may escape to the caller's thread; the operator learns the read-out failed.
+        return Fail(DeviceResult::OtherFailure);
     }
-    settings = std::move(filled);
-    return {true, kDeviceOk};
+    return result;
 }
 
 } // namespace vel::HTTPToolsUnit

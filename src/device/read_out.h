@@ -1,29 +1,23 @@
 #pragma once
 
-#include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "core/device_result.h"
 #include "core/settings_list.h"
 
 namespace vel::HTTPToolsUnit {
 
-// Tells the operator why a read-out failed. The window shows a modal box and returns when
-// it is closed; the command-line tool prints to stderr.
-using OperatorMessage = std::function<void(std::string_view message)>;
-
-inline constexpr int kStatusPageFailed = 5;
-
-struct ReadOutcome {
-    bool ok = false;
-    // 0 on success; the configuration page's device result code (1 to 4); or
-    // kStatusPageFailed when the status page could not be read.
-    int failure = 0;
+struct ReadResult {
+    DeviceResult code = DeviceResult::OtherFailure;
+    std::string message;   // why the read-out failed, for the operator; empty on success
+    SettingsList settings; // the 63 lines of the read order on success; empty otherwise
 };
 
-// Reads a unit's two pages and fills settings with the 63 lines of the read order.
-// On failure settings is left untouched and tell() has been called exactly once.
-ReadOutcome ReadVelSettings(std::string_view address, SettingsList& settings,
-                            const std::string& devicePassword, const OperatorMessage& tell);
+// Reads a unit's two pages into the settings of the read order. A stop request ends it at once.
+[[nodiscard]] ReadResult ReadVelSettings(std::string_view address,
+                                         const std::string& devicePassword,
+                                         std::stop_token stop = {});
 
 } // namespace vel::HTTPToolsUnit

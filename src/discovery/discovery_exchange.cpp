@@ -5,6 +5,9 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 
+#include "core/discovery_answer.h"
+#include "local_addresses.h"
+
 namespace vel::discoverunit {
 namespace {
 

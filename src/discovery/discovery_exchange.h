@@ -1,21 +1,11 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include "core/discovery_answer.h"
 
 namespace vel::discoverunit {
-
-// "0.0.0.0" first, then the IPv4 address of every interface that is up.
-[[nodiscard]] std::vector<std::string> GetLocalIPAddresses();
 
 // A send that failed on every entry of the local address list.
 class DiscoverySendError : public std::runtime_error {

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery_exchange.h"
+#include "local_addresses.h"
 
 #ifdef _WIN32
 #include <iphlpapi.h>

@@ -19,25 +19,25 @@ namespace vel::discoverunit {
 
 // The listening thread of one search: takes every datagram that reaches UDP port 30718,
 // skips requests, and hands each answer over as a TCEVELDevice. The hand-over function runs
-// on the listening thread and is expected to block until the record has been taken.
+// on the listening thread and should only pass the record on (the window queues it).
 class TCEUDPThrd {
 public:
     using Handover = std::function<void(const TCEVELDevice&)>;
 
-    // The receive buffer asked for, so that a burst of answers waits in the kernel while a
-    // record is being handed over.
+    // The receive buffer asked for, so that a burst of answers waits in the kernel while the
+    // thread is busy.
     static constexpr int kReceiveBufferRequest = 1 << 20;
 
     // Starts listening at once. Returns when the port is bound (or binding failed), so a
     // request sent afterwards cannot be answered before the listener is there.
     explicit TCEUDPThrd(Handover handover);
-    // Stops and joins; a hand-over in progress must be served or cancelled by its consumer.
+    // Stops and joins.
     ~TCEUDPThrd();
 
     TCEUDPThrd(const TCEUDPThrd&) = delete;
     TCEUDPThrd& operator=(const TCEUDPThrd&) = delete;
 
-    // Asks the run to end; it notices within 10 ms, or after the hand-over in progress.
+    // Asks the run to end; it notices within 10 ms.
     void RequestStop();
     // True once the run has ended.
     [[nodiscard]] bool WaitFor(std::chrono::milliseconds timeout);

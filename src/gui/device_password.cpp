@@ -1,6 +1,9 @@
 #include "gui/device_password.h"
 
+#include <QPointer>
 #include <QString>
+
+#include <utility>
 
 #include "core/device_result.h"
 #include "gui/message_boxes.h"
@@ -11,8 +14,15 @@ namespace {
 
 class SystemPasswordStore : public PasswordStore {
 public:
-    LoadResult Load() override { return LoadDevicePassword(); }
-    StoreStatus Save(const std::string& password) override { return SaveDevicePassword(password); }
+    void Load(QObject* context, std::function<void(const LoadResult&)> done) override
+    {
+        LoadDevicePassword(context, std::move(done));
+    }
+    void Save(const std::string& password, QObject* context,
+              std::function<void(StoreStatus)> done) override
+    {
+        SaveDevicePassword(password, context, std::move(done));
+    }
 };
 
 PasswordStore& SystemStore()
@@ -45,16 +55,24 @@ std::optional<std::string> DevicePasswordSetting::Current() const
     return m_password;
 }
 
-bool DevicePasswordSetting::EnsureKnown(QWidget* parent)
+void DevicePasswordSetting::EnsureKnown(QWidget* parent, Then then)
 {
-    LoadOnce();
-    if (m_password)
-        return true;
-    const std::optional<QString> answer = PasswordDialog::Ask(parent, QString());
-    if (!answer)
-        return false;
-    Keep(parent, *answer);
-    return true;
+    // The caller may be gone by the time the store has answered.
+    const QPointer<QWidget> caller(parent);
+    const bool hasCaller = parent != nullptr;
+    LoadOnce([this, caller, hasCaller, then = std::move(then)] {
+        if (hasCaller && caller.isNull())
+            return;
+        if (!m_password) {
+            const std::optional<QString> answer = PasswordDialog::Ask(caller, QString());
+            if (!answer) {
+                then(std::nullopt);
+                return;
+            }
+            Keep(caller, *answer);
+        }
+        then(m_password);
+    });
 }
 
 void DevicePasswordSetting::OfferAfterAuthFailure(QWidget* parent)
@@ -67,35 +85,57 @@ void DevicePasswordSetting::OfferAfterAuthFailure(QWidget* parent)
 void DevicePasswordSetting::Edit(QWidget* parent)
 {
     // Loaded first, so the operator sees whether a password is stored and a cancel keeps it.
-    LoadOnce();
-    const QString& state =
-        !m_password ? kStateUnknown : (m_storeUsable ? kStateStored : kStateSessionOnly);
-    if (const std::optional<QString> answer = PasswordDialog::Ask(parent, state))
-        Keep(parent, *answer);
+    const QPointer<QWidget> caller(parent);
+    const bool hasCaller = parent != nullptr;
+    LoadOnce([this, caller, hasCaller] {
+        if (hasCaller && caller.isNull())
+            return;
+        const QString& state =
+            !m_password ? kStateUnknown : (m_storeUsable ? kStateStored : kStateSessionOnly);
+        if (const std::optional<QString> answer = PasswordDialog::Ask(caller, state))
+            Keep(caller, *answer);
+    });
 }
 
-void DevicePasswordSetting::LoadOnce()
+void DevicePasswordSetting::LoadOnce(std::function<void()> then)
 {
-    if (m_loadTried)
+    if (m_loaded) {
+        then();
         return;
-    m_loadTried = true;
-    LoadResult loaded = m_store.Load();
-    if (loaded.status == StoreStatus::Ok)
-        m_password = std::move(loaded.password);
-    else if (loaded.status == StoreStatus::Unavailable)
-        m_storeUsable = false;
+    }
+    m_afterLoad.push_back(std::move(then));
+    if (std::exchange(m_loadTried, true))
+        return;
+    m_store.Load(this, [this](const LoadResult& loaded) {
+        if (loaded.status == StoreStatus::Ok)
+            m_password = loaded.password;
+        else if (loaded.status == StoreStatus::Unavailable)
+            m_storeUsable = false;
+        m_loaded = true;
+        for (const std::function<void()>& step : std::exchange(m_afterLoad, {}))
+            step();
+    });
 }
 
 void DevicePasswordSetting::Keep(QWidget* parent, const QString& password)
 {
     m_password = password.toStdString();
-    // A store that failed once is not asked again this session: each try may cost a time-out.
-    if (m_storeUsable && m_store.Save(*m_password) != StoreStatus::Ok)
-        m_storeUsable = false;
-    if (!m_storeUsable && !m_toldNotRemembered) {
-        m_toldNotRemembered = true;
-        ShowMessage(parent, kNotRemembered);
+    const QPointer<QWidget> caller(parent);
+    const auto tellNotRemembered = [this, caller] {
+        if (!std::exchange(m_toldNotRemembered, true))
+            ShowMessage(caller, kNotRemembered);
+    };
+    if (!m_storeUsable) {
+        tellNotRemembered();
+        return;
     }
+    // A store that failed once is not asked again this session: each try may cost a time-out.
+    m_store.Save(*m_password, this, [this, tellNotRemembered](StoreStatus status) {
+        if (status == StoreStatus::Ok)
+            return;
+        m_storeUsable = false;
+        tellNotRemembered();
+    });
 }
 
 } // namespace vel::credentials

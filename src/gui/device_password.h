@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -12,12 +14,14 @@ class QWidget;
 namespace vel::credentials {
 
 // Where the setting keeps the password between sessions: the system credential store in the
-// application, a double in tests.
+// application, a double in tests. Each answer comes to `done` on the context's thread, once,
+// while the context lives; it may come at once.
 class PasswordStore {
 public:
     virtual ~PasswordStore() = default;
-    [[nodiscard]] virtual LoadResult Load() = 0;
-    [[nodiscard]] virtual StoreStatus Save(const std::string& password) = 0;
+    virtual void Load(QObject* context, std::function<void(const LoadResult&)> done) = 0;
+    virtual void Save(const std::string& password, QObject* context,
+                      std::function<void(StoreStatus)> done) = 0;
 };
 
 // The device password setting of one session, on the GUI thread. It is taken from the store
@@ -34,8 +38,12 @@ public:
     // The password in use (UTF-8), nothing while none is known.
     [[nodiscard]] std::optional<std::string> Current() const;
 
-    // Makes a password known before a unit is contacted; false when the operator cancelled.
-    bool EnsureKnown(QWidget* parent);
+    // What a caller does once a password is known: nothing when the operator cancelled.
+    using Then = std::function<void(const std::optional<std::string>& password)>;
+
+    // Makes a password known before a unit is contacted, then calls `then` (at once when it is
+    // known already), only while `parent` lives.
+    void EnsureKnown(QWidget* parent, Then then);
 
     // The unit refused the password: the operator may give another one.
     void OfferAfterAuthFailure(QWidget* parent);
@@ -44,12 +52,16 @@ public:
     void Edit(QWidget* parent);
 
 private:
-    void LoadOnce();
+    // Runs `then` once the store has been asked, the first time, or at once.
+    void LoadOnce(std::function<void()> then);
     void Keep(QWidget* parent, const QString& password);
 
     PasswordStore& m_store;
     std::optional<std::string> m_password;
     bool m_loadTried = false;
+    bool m_loaded = false;
+    // Steps waiting for the store's first answer.
+    std::vector<std::function<void()>> m_afterLoad;
     bool m_storeUsable = true;
     bool m_toldNotRemembered = false;
 };

@@ -54,8 +54,7 @@ bool IsReturnKey(const QEvent* event)
 TDiscoverForm::TDiscoverForm(TMainForm& mainForm)
     : QWidget(&mainForm, kWindowFlags), m_ui(std::make_unique<Ui::DiscoverForm>()),
       m_mainForm(mainForm), Timer1(new QTimer(this)), m_stopPause(new QTimer(this)),
-      m_endPoll(new QTimer(this)),
-      m_handover([this](const TCEVELDevice& device) { AddDevice(device); })
+      m_endPoll(new QTimer(this))
 {
     // The main window's font, not the application's; set before the controls are made.
     setAttribute(Qt::WA_WindowPropagation);
@@ -68,10 +67,10 @@ TDiscoverForm::TDiscoverForm(TMainForm& mainForm)
     FormCreate();
 }
 
+// The listener is joined first: after that nothing more is queued for this window, and what
+// is queued goes with it.
 TDiscoverForm::~TDiscoverForm()
 {
-    // A listener blocked in a hand-over would otherwise wait for a window that is gone.
-    m_handover.Cancel();
     m_discoveryThread.reset();
 }
 
@@ -123,8 +122,11 @@ void TDiscoverForm::DiscoButtonClick()
     m_listedPairs.clear();
     m_rowsByAddress.clear();
     if (!m_discoveryThread) {
-        m_discoveryThread = std::make_unique<TCEUDPThrd>(
-            [this](const TCEVELDevice& device) { m_handover.Deliver(device); });
+        // Each record reaches the window as a queued call, with the window as its context.
+        m_discoveryThread = std::make_unique<TCEUDPThrd>([this](const TCEVELDevice& device) {
+            QMetaObject::invokeMethod(
+                this, [this, device] { AddDevice(device); }, Qt::QueuedConnection);
+        });
     }
     try {
         SendDiscoveryRequest(DiscoveryRequest);
@@ -194,7 +196,6 @@ void TDiscoverForm::Timer1Timer()
 
 void TDiscoverForm::WaitForListenerEnd()
 {
-    m_handover.ServePending();
     if (!m_discoveryThread->WaitFor(std::chrono::milliseconds(0))) {
         if (!m_endPoll->isActive()) {
             m_endPoll->start();
@@ -204,6 +205,8 @@ void TDiscoverForm::WaitForListenerEnd()
     m_endPoll->stop();
     m_discoveryThread->Join();
     m_discoveryThread.reset();
+    // The records the listener queued before its end are listed within the search.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     Timer1->stop();
     m_ending = false;
     ShowSearchState();

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "core/discovery_answer.h"
-#include "gui/device_handover.h"
 
 class QTimer;
 class QTreeWidgetItem;
@@ -71,7 +70,6 @@ private:
     // The end of a search: the pause after the stop request, then the look for the end.
     QTimer* m_stopPause;
     QTimer* m_endPoll;
-    DeviceHandover m_handover;
     std::unique_ptr<TCEUDPThrd> m_discoveryThread;
     // The IP and MAC texts of every row, so that a check for a listed unit need not read each
     // row: with a thousand units answering, that kept the window from painting.

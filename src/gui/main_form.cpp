@@ -1,58 +1,51 @@
 #include "gui/main_form.h"
 
+#include <chrono>
 #include <exception>
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPalette>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "core/address_rules.h"
+#include "core/apply_check.h"
 #include "core/apply_list.h"
 #include "core/device_result.h"
 #include "core/field_rules.h"
 #include "core/integer_text.h"
 #include "core/settings_fill.h"
-#include "gui/applyer_thread.h"
+#include "gui/background_tasks.h"
 #include "gui/caption_style.h"
 #include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/message_boxes.h"
-#include "gui/waiter_thread.h"
 #include "gui/window_font.h"
 #include "ui_main_form.h"
-#include "workers/form_link.h"
 
 namespace vel {
 namespace {
 
-constexpr int kClientWidth = 392;
 constexpr int kExtendedHeight = 474;
 constexpr int kStatusBarHeight = 23;
 constexpr int kStatusPanelWidths[2] = {80, 210};
 constexpr int kVolumeTypedLength = 3;
 
-// Design places of the controls that follow the window's bottom edge.
-constexpr int kDesignHeight = 368;
-constexpr int kTerminalBoxHeight = 270;
-constexpr int kCentralBoxHeight = 271;
-constexpr int kBottomButtonsTop = 312;
-
-// A write waits at most for a connection and its answer on both ports; the close waits
-// a little longer than that before it gives up.
-constexpr int kWriteWaitLimitMs = 70'000;
+// Device work waits this long before it takes the address, so that the press which started
+// it has been handled.
+constexpr std::chrono::milliseconds kStartDelay{10};
 
 const QColor kValidColour(204, 255, 204);
 const QColor kInvalidColour(255, 204, 204);
@@ -65,8 +58,11 @@ const QString kStatusTerminal = QStringLiteral(" ВЕЛ ТН");
 const QString kStatusCentral = QStringLiteral(" ВЕЛ ГЛ");
 const QString kNotWritten = QStringLiteral("Настройки не записаны: ");
 const QString kPasswordAction = QStringLiteral("Пароль устройства...");
-
-constexpr int kStatusUnauthorized = 401;
+const QString kReadingOut = QStringLiteral("Чтение настроек блока...");
+const QString kUnwritableAddress =
+    QStringLiteral("Настройки не записаны: в поле «%1» нет правильного IP-адреса");
+const QString kClosingAfterWrite =
+    QStringLiteral("Настройки записываются: программа закроется, когда блок ответит");
 
 QString FromUtf8(std::string_view text)
 {
@@ -99,31 +95,19 @@ void SaveTstFile(const SettingsList& readList)
     file << MainUnit::TstFileContent(readList);
 }
 
-// Why a write did not reach the unit, or nothing when it may have.
-std::optional<std::string_view> WriteFailure(const HTTPToolsUnit::PostResult& result)
-{
-    if (result.lastStatus == kStatusUnauthorized)
-        return kMessageAuthRefused;
-    if (result.code == kDeviceNoConnection)
-        return kMessageNoConnection;
-    return std::nullopt;
-}
-
 } // namespace
 
 TMainForm::TMainForm(credentials::DevicePasswordSetting& devicePassword, QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainForm>()), m_devicePassword(devicePassword)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainForm>()), m_devicePassword(devicePassword),
+      m_tasks(std::make_unique<BackgroundTasks>())
 {
     BuildWindow();
     ConnectHandlers();
     FormCreate();
 }
 
-// FormDestroy: workers still running find the link closed and leave the window alone.
-TMainForm::~TMainForm()
-{
-    m_link->Close();
-}
+// FormDestroy: running device work is stopped and ends before the window's parts go.
+TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildWindow()
 {
@@ -141,7 +125,7 @@ void TMainForm::BuildWindow()
     }
     // The caption hides the address group's frame behind it, as a group box title does.
     m_ui->IpAddressStaticRadio->setAutoFillBackground(true);
-    setFixedSize(kClientWidth, kDesignHeight);
+    setFixedSize(size());
     move(409, 116);
 
     m_ui->MainStatusBar->setFixedHeight(kStatusBarHeight);
@@ -198,13 +182,13 @@ void TMainForm::ConnectHandlers()
     connect(ui.ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
 }
 
-// The lists start empty with the window; FormLock comes with the link.
+// The lists start empty with the window. The .ui gives the design places.
 void TMainForm::FormCreate()
 {
-    m_link = workers::FormLink::Create([this](std::function<void()> step) {
-        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
-    });
-    SavedHeight = height();
+    m_savedHeight = height();
+    m_terminalBoxHeight = m_ui->VELSettingsGBox->height();
+    m_centralBoxHeight = m_ui->VELGLSettingsGBox->height();
+    m_bottomButtonsTop = m_ui->ApplyButton->y();
     m_ui->VolumeEdit->findChild<QLineEdit*>()->setMaxLength(kVolumeTypedLength);
     IPAddressEditChange();
     SetIsConnected(false);
@@ -324,24 +308,31 @@ void TMainForm::ApplyHeightRule()
 {
     const bool extended = m_ui->AdditSetCheckBox->isChecked();
     m_ui->OtherParamsGBox->setVisible(extended);
-    const int height = extended ? kExtendedHeight : SavedHeight;
-    setFixedSize(kClientWidth, height);
+    const int height = extended ? kExtendedHeight : m_savedHeight;
+    setFixedSize(width(), height);
     PlaceAnchoredControls(height);
 }
 
 // The settings boxes grow with the window; reset and apply stay at its bottom edge.
 void TMainForm::PlaceAnchoredControls(int clientHeight)
 {
-    const int grown = clientHeight - kDesignHeight;
+    const int grown = clientHeight - m_savedHeight;
     Ui::MainForm& ui = *m_ui;
-    ui.VELSettingsGBox->resize(ui.VELSettingsGBox->width(), kTerminalBoxHeight + grown);
-    ui.VELGLSettingsGBox->resize(ui.VELGLSettingsGBox->width(), kCentralBoxHeight + grown);
-    ui.ResetButton->move(ui.ResetButton->x(), kBottomButtonsTop + grown);
-    ui.ApplyButton->move(ui.ApplyButton->x(), kBottomButtonsTop + grown);
+    ui.VELSettingsGBox->resize(ui.VELSettingsGBox->width(), m_terminalBoxHeight + grown);
+    ui.VELGLSettingsGBox->resize(ui.VELGLSettingsGBox->width(), m_centralBoxHeight + grown);
+    ui.ResetButton->move(ui.ResetButton->x(), m_bottomButtonsTop + grown);
+    ui.ApplyButton->move(ui.ApplyButton->x(), m_bottomButtonsTop + grown);
 }
 
 void TMainForm::AdditSetCheckBoxChange()
 {
+    // While a name rule keeps "Отключиться" disabled, the fields (both in the extended
+    // options) stay in sight.
+    const bool keepOpen = IsConnected() && !m_ui->ConDisconButton->isEnabled();
+    if (keepOpen && !m_ui->AdditSetCheckBox->isChecked()) {
+        m_ui->AdditSetCheckBox->setChecked(true);
+        return;
+    }
     ApplyHeightRule();
 }
 
@@ -405,6 +396,25 @@ void TMainForm::SNMPLocEditChange()
     m_ui->ConDisconButton->setEnabled(valid);
 }
 
+// After a fill "Отключиться" follows the location, the last name rule of the fill, on what the
+// field holds now, changed by the fill or not: the same unit always leaves the same state. A
+// location that disables the button is shown, in its colour, so the operator sees why. Fields
+// of the hidden terminal box do not rule.
+void TMainForm::FollowNameRules()
+{
+    Ui::MainForm& ui = *m_ui;
+    if (ui.VELSettingsGBox->isHidden()) {
+        ui.ConDisconButton->setEnabled(true);
+        return;
+    }
+    const bool valid = MainUnit::IsLocationValid(ui.SNMPLocEdit->text().toStdString());
+    ui.ConDisconButton->setEnabled(valid);
+    if (!valid) {
+        MarkValidity(ui.SNMPLocEdit, false);
+        ui.AdditSetCheckBox->setChecked(true);
+    }
+}
+
 void TMainForm::IpAddressDhcpRadioChange()
 {
     if (m_ui->IpAddressDhcpRadio->isChecked())
@@ -448,15 +458,70 @@ void TMainForm::ConDisconButtonClick()
         ui.DiscoverButton->setEnabled(true);
         return;
     }
+    // One read-out at a time: a second press, or a second Return, while one runs is ignored.
+    if (m_readOutRunning)
+        return;
     if (!ToolsUnit::IsValidIpAddress(ui.IPAddressEdit->text().toStdString())) {
         ShowMessage(this, FromUtf8(kMessageBadAddress));
         ui.DiscoverButton->setEnabled(true);
         return;
     }
-    if (!m_devicePassword.EnsureKnown(this))
+    // Running from here on: a press while the password is still being found starts nothing.
+    m_readOutRunning = true;
+    m_devicePassword.EnsureKnown(this, [this](const std::optional<std::string>& password) {
+        if (!password) {
+            m_readOutRunning = false;
+            return;
+        }
+        m_ui->DiscoverButton->setEnabled(false);
+        StartReadOut(*password);
+    });
+}
+
+// TWaiterThread: the read-out, a task on m_tasks that gives the unit's settings or why not.
+void TMainForm::StartReadOut(std::string devicePassword)
+{
+    m_readOutRunning = true;
+    ShowReadOutRunning(true);
+    QTimer::singleShot(kStartDelay, this, [this, devicePassword = std::move(devicePassword)] {
+        const std::string address = m_ui->IPAddressEdit->text().toStdString();
+        // The field may have changed since the press: then nothing is read or handed back.
+        if (!ToolsUnit::IsValidIpAddress(address)) {
+            m_readOutRunning = false;
+            ShowReadOutRunning(false);
+            return;
+        }
+        m_tasks->RunThenCallback(
+            [address, devicePassword](std::stop_token stop) {
+                return HTTPToolsUnit::ReadVelSettings(address, devicePassword, std::move(stop));
+            },
+            [this](const HTTPToolsUnit::ReadResult& result) { ReadOutEnded(result); });
+    });
+}
+
+// A silent unit must not look like an idle window.
+void TMainForm::ShowReadOutRunning(bool running)
+{
+    if (running) {
+        setCursor(Qt::BusyCursor);
+        m_ui->MainStatusBar->showMessage(kReadingOut);
+    } else if (!m_closeAfterWrite) {
+        unsetCursor();
+        m_ui->MainStatusBar->clearMessage();
+    }
+}
+
+void TMainForm::ReadOutEnded(const HTTPToolsUnit::ReadResult& result)
+{
+    m_readOutRunning = false;
+    ShowReadOutRunning(false);
+    if (result.code == DeviceResult::Ok) {
+        ReadDone(result.settings);
         return;
-    ui.DiscoverButton->setEnabled(false);
-    TWaiterThread::Create(*this, m_link, m_devicePassword.Current().value_or(std::string()));
+    }
+    // The operator has closed the message before the window handles the failure.
+    TellReadFailure(result.message);
+    ReadFailed(result.code);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -503,10 +568,10 @@ void TMainForm::ReadDone(const SettingsList& settings)
     unsetCursor();
 }
 
-void TMainForm::ReadFailed(const HTTPToolsUnit::ReadOutcome& outcome)
+void TMainForm::ReadFailed(DeviceResult code)
 {
     m_ui->DiscoverButton->setEnabled(true);
-    if (outcome.failure == kDeviceAuthRefused)
+    if (code == DeviceResult::AuthRefused)
         m_devicePassword.OfferAfterAuthFailure(this);
 }
 
@@ -523,7 +588,8 @@ void TMainForm::ShowSettings()
     } catch (const std::exception&) {
         fillError = std::current_exception();
     }
-    FieldsToWidgets(fields);
+    FieldsToWidgets(fields, !fillError);
+    FollowNameRules();
     if (fillError)
         std::rethrow_exception(fillError);
 }
@@ -572,8 +638,10 @@ MainUnit::WindowFields TMainForm::FieldsFromWidgets() const
     return fields;
 }
 
-// In the order of the fill, so that the change rules run as they would field by field.
-void TMainForm::FieldsToWidgets(const MainUnit::WindowFields& fields)
+// In the order of the fill, so that the change rules run as they would field by field. After
+// a fill that stopped early the addressing choice is set only where the fill changed it: the
+// radio buttons keep what they showed.
+void TMainForm::FieldsToWidgets(const MainUnit::WindowFields& fields, bool complete)
 {
     Ui::MainForm& ui = *m_ui;
     const MainUnit::TerminalFields& terminal = fields.terminal;
@@ -583,7 +651,8 @@ void TMainForm::FieldsToWidgets(const MainUnit::WindowFields& fields)
     FillText(ui.NewMaskEdit, terminal.newMask);
     FillText(ui.NewDNSEdit, terminal.newDNS);
     FillText(ui.NewGWEdit, terminal.newGW);
-    SetIsIpAddressStatic(terminal.isIpAddressStatic);
+    if (complete || terminal.isIpAddressStatic != IsIpAddressStatic())
+        SetIsIpAddressStatic(terminal.isIpAddressStatic);
     FillText(ui.NewIPAddressGLEdit, central.newIPAddressGL);
     FillText(ui.NewMaskGLEdit, central.newMaskGL);
     FillText(ui.NewGWGLEdit, central.newGWGL);
@@ -621,20 +690,69 @@ void TMainForm::FillVolume(const std::string& raw)
 
 void TMainForm::ApplyButtonClick()
 {
-    if (!m_devicePassword.EnsureKnown(this))
+    m_devicePassword.EnsureKnown(this, [this](const std::optional<std::string>& password) {
+        // The window may have been disconnected while the password was being found.
+        if (password && IsConnected())
+            Apply(*password);
+    });
+}
+
+void TMainForm::Apply(const std::string& devicePassword)
+{
+    if (!AddressesWritable())
         return;
-    const std::string devicePassword = m_devicePassword.Current().value_or(std::string());
     try {
         BuildApplyList(devicePassword);
     } catch (const std::exception& error) {
         ShowError(this, QString::fromUtf8(error.what()));
         return;
     }
+    m_appliedFields = FieldsFromWidgets();
     m_applyAddress = m_ui->IPAddressEdit->text().toStdString();
-    TApplyerThread::Create(*this, m_link, devicePassword);
-    ++m_writesRunning;
+    StartWrite(devicePassword);
     SetIsConnected(false);
     m_ui->DiscoverButton->setEnabled(true);
+}
+
+// A unit written with an address field that holds no address could be lost from the network:
+// nothing is written then, the operator is told which field it is and finds it focused.
+bool TMainForm::AddressesWritable()
+{
+    const std::optional<MainUnit::AddressField> field =
+        MainUnit::FirstUnwritableAddress(m_velType, FieldsFromWidgets());
+    if (!field)
+        return true;
+    Ui::MainForm& ui = *m_ui;
+    using MainUnit::AddressField;
+    const auto [edit, caption] = [&]() -> std::pair<QLineEdit*, QString> {
+        switch (*field) {
+        case AddressField::NewIPAddress:
+            return {ui.NewIPAddressEdit, QStringLiteral("IP-адрес")};
+        case AddressField::NewMask:
+            return {ui.NewMaskEdit, QStringLiteral("Маска")};
+        case AddressField::NewGW:
+            return {ui.NewGWEdit, QStringLiteral("Шлюз")};
+        case AddressField::NewDNS:
+            return {ui.NewDNSEdit, QStringLiteral("DNS сервер")};
+        case AddressField::StreamIPAddr:
+            return {ui.StreamIPAddrEdit, QStringLiteral("Адрес")};
+        case AddressField::NewIPAddressGL:
+            return {ui.NewIPAddressGLEdit, QStringLiteral("IP-адрес")};
+        case AddressField::NewMaskGL:
+            return {ui.NewMaskGLEdit, QStringLiteral("Маска")};
+        case AddressField::NewGWGL:
+            return {ui.NewGWGLEdit, QStringLiteral("Шлюз")};
+        case AddressField::StreamIPAddrGL:
+            break;
+        }
+        return {ui.StreamIPAddrGLEdit, QStringLiteral("Адрес")};
+    }();
+    // DNS lies inside the extended options.
+    if (edit == ui.NewDNSEdit)
+        ui.AdditSetCheckBox->setChecked(true);
+    ShowMessage(this, kUnwritableAddress.arg(caption));
+    edit->setFocus();
+    return false;
 }
 
 void TMainForm::BuildApplyList(const std::string& devicePassword)
@@ -643,41 +761,77 @@ void TMainForm::BuildApplyList(const std::string& devicePassword)
     m_applyList = MainUnit::BuildApplyList(m_velType, FieldsFromWidgets(), devicePassword);
 }
 
-void TMainForm::CopyPendingWrite(std::string& address, SettingsList& settings) const
+// TApplyerThread: the write, a task on m_tasks that posts a copy of the apply list and gives
+// the outcome.
+void TMainForm::StartWrite(std::string devicePassword)
 {
-    address = m_applyAddress;
-    settings = m_applyList;
+    ++m_writesRunning;
+    QTimer::singleShot(kStartDelay, this, [this, devicePassword = std::move(devicePassword)] {
+        m_tasks->RunThenCallback(
+            [address = m_applyAddress, settings = m_applyList,
+             devicePassword](std::stop_token stop) {
+                return HTTPToolsUnit::PostSettings(address, settings, devicePassword,
+                                                   std::move(stop));
+            },
+            [this](const HTTPToolsUnit::WriteResult& result) { WriteDone(result); });
+    });
 }
 
-void TMainForm::WriteDone(const HTTPToolsUnit::PostResult& result)
+void TMainForm::WriteDone(const HTTPToolsUnit::WriteResult& result)
 {
     --m_writesRunning;
-    if (const std::optional<std::string_view> failure = WriteFailure(result))
-        ShowMessage(this, kNotWritten + FromUtf8(*failure));
-    if (m_closeWait != nullptr && m_writesRunning == 0)
-        m_closeWait->quit();
+    const bool closing = m_closeAfterWrite && m_writesRunning == 0;
+    if (closing) {
+        unsetCursor();
+        setEnabled(true);
+        m_ui->MainStatusBar->clearMessage();
+    }
+    if (!result.message.empty()) {
+        ShowMessage(this, kNotWritten + FromUtf8(result.message));
+        if (!closing)
+            RestoreEditsAfterFailedWrite();
+        if (!closing && result.code == DeviceResult::AuthRefused)
+            m_devicePassword.OfferAfterAuthFailure(this);
+    }
+    if (closing)
+        close();
+}
+
+// A write that did not reach the unit leaves the window connected with the operator's edits,
+// so "Применить" can be pressed again; unless the operator has moved on meanwhile.
+void TMainForm::RestoreEditsAfterFailedWrite()
+{
+    const bool movedOn = IsConnected() || m_readOutRunning || m_writesRunning > 0 ||
+                         m_ui->IPAddressEdit->text().toStdString() != m_applyAddress;
+    if (movedOn)
+        return;
+    try {
+        SetIsConnected(true);
+    } catch (const std::exception&) {
+        // The read list filled the window before the write, so it fills it again.
+        SetIsConnected(false);
+        return;
+    }
+    m_ui->DiscoverButton->setEnabled(false);
+    FieldsToWidgets(m_appliedFields, true);
+    FollowNameRules();
 }
 
 // ---- Closing ----
 
-// A write under way is waited for, so that the operator's apply is never lost; read-outs
-// are not.
+// A write under way is waited for, so that the operator's apply is never lost: the window
+// closes once the unit has answered (or the write's time-outs have run out). Read-outs are
+// not waited for: the window's tasks stop them when it goes.
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (m_closeWait != nullptr) {
-        event->ignore();
-        return;
-    }
     if (m_writesRunning > 0) {
-        QEventLoop wait;
-        m_closeWait = &wait;
-        setEnabled(false);
-        setCursor(Qt::WaitCursor);
-        QTimer::singleShot(kWriteWaitLimitMs, &wait, &QEventLoop::quit);
-        wait.exec();
-        m_closeWait = nullptr;
-        unsetCursor();
-        setEnabled(true);
+        event->ignore();
+        if (!std::exchange(m_closeAfterWrite, true)) {
+            setEnabled(false);
+            setCursor(Qt::WaitCursor);
+            m_ui->MainStatusBar->showMessage(kClosingAfterWrite);
+        }
+        return;
     }
     QMainWindow::closeEvent(event);
     Q_EMIT Closed();

@@ -14,7 +14,6 @@
 #include "device/http_exchange.h"
 #include "device/read_out.h"
 
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,14 +24,12 @@ class MainForm;
 
 namespace vel {
 
+class BackgroundTasks;
 namespace credentials {
 class DevicePasswordSetting;
 }
 namespace discoverunit {
 class TDiscoverForm;
-}
-namespace workers {
-class FormLink;
 }
 
 // The main window: the unit address, connect and disconnect, the settings of the connected
@@ -83,9 +80,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class TWaiterThread;
-    friend class TApplyerThread;
-
     // The bytes a text field was last filled with, and the text it then showed: an unedited
     // field gives its bytes back unchanged, even when they are not UTF-8.
     struct FilledText {
@@ -109,6 +103,7 @@ private:
     void NewEditChange(QLineEdit* sender);
     void DHCPNameEditChange();
     void SNMPLocEditChange();
+    void FollowNameRules();
     void IpAddressDhcpRadioChange();
     void IpAddressStaticRadioChange();
     void StreamTypeEditChange();
@@ -119,24 +114,30 @@ private:
     // Connect, disconnect and the read-out's steps on the GUI thread.
     void IPAddressEditKeyDown(int key);
     void DiscoverButtonClick();
+    void StartReadOut(std::string devicePassword);
+    void ShowReadOutRunning(bool running);
+    void ReadOutEnded(const HTTPToolsUnit::ReadResult& result);
     void ReadDone(const SettingsList& settings);
-    void ReadFailed(const HTTPToolsUnit::ReadOutcome& outcome);
+    void ReadFailed(DeviceResult code);
     void TellReadFailure(std::string_view message);
 
     // The fields and the read list.
     void ShowSettings();
     void ResetButtonClick();
     [[nodiscard]] MainUnit::WindowFields FieldsFromWidgets() const;
-    void FieldsToWidgets(const MainUnit::WindowFields& fields);
+    void FieldsToWidgets(const MainUnit::WindowFields& fields, bool complete);
     [[nodiscard]] std::string TextOf(const QWidget* field, const QString& text) const;
     void FillText(QLineEdit* edit, const std::string& raw);
     void FillVolume(const std::string& raw);
 
     // Apply and the write's steps on the GUI thread.
     void ApplyButtonClick();
+    void Apply(const std::string& devicePassword);
+    [[nodiscard]] bool AddressesWritable();
     void BuildApplyList(const std::string& devicePassword);
-    void CopyPendingWrite(std::string& address, SettingsList& settings) const;
-    void WriteDone(const HTTPToolsUnit::PostResult& result);
+    void StartWrite(std::string devicePassword);
+    void WriteDone(const HTTPToolsUnit::WriteResult& result);
+    void RestoreEditsAfterFailedWrite();
 
     std::unique_ptr<Ui::MainForm> m_ui;
     credentials::DevicePasswordSetting& m_devicePassword;
@@ -145,16 +146,24 @@ private:
 
     bool m_isConnected = false;
     TVelType m_velType = TVelType::velUnknown;
-    int SavedHeight = 0;
+    // The window's height at creation, from the .ui: the height without the extended options.
+    int m_savedHeight = 0;
+    // The .ui's places of the controls that follow the window's bottom edge.
+    int m_terminalBoxHeight = 0;
+    int m_centralBoxHeight = 0;
+    int m_bottomButtonsTop = 0;
     SettingsList m_readList;
     SettingsList m_applyList;
     std::string m_applyAddress;
-    // FormLock lives in the link, which workers still hold after the window has gone.
-    std::shared_ptr<workers::FormLink> m_link;
+    // The fields as the operator left them at the last "Применить", for a write that fails.
+    MainUnit::WindowFields m_appliedFields;
     std::map<const QWidget*, FilledText> m_filled;
 
+    bool m_readOutRunning = false;
     int m_writesRunning = 0;
-    QEventLoop* m_closeWait = nullptr;
+    bool m_closeAfterWrite = false;
+    // Last: destroyed first, so no task hands anything back to a window being taken apart.
+    std::unique_ptr<BackgroundTasks> m_tasks;
 };
 
 } // namespace vel

@@ -55,7 +55,7 @@ QString PasswordDialog::Password() const
 
 std::optional<QString> PasswordDialog::Ask(QWidget* parent, const QString& reason)
 {
-    if (std::optional<std::optional<QString>> answer = PasswordDialogAnswers::Take(reason))
+    if (std::optional<PasswordDialogAnswers::Answer> answer = PasswordDialogAnswers::Take(reason))
         return *answer;
     PasswordDialog dialog(reason, parent);
     if (dialog.exec() != QDialog::Accepted)
@@ -73,14 +73,14 @@ PasswordDialogAnswers::~PasswordDialogAnswers()
     g_answers = m_previous;
 }
 
-std::optional<std::optional<QString>> PasswordDialogAnswers::Take(const QString& reason)
+std::optional<PasswordDialogAnswers::Answer> PasswordDialogAnswers::Take(const QString& reason)
 {
     if (g_answers == nullptr)
         return std::nullopt;
     g_answers->m_reasons.append(reason);
     if (g_answers->next.empty())
-        return std::optional<QString>();
-    std::optional<QString> answer = std::move(g_answers->next.front());
+        return Answer();
+    Answer answer = std::move(g_answers->next.front());
     g_answers->next.pop_front();
     return answer;
 }

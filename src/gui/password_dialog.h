@@ -41,12 +41,15 @@ public:
 
     [[nodiscard]] const QStringList& Reasons() const { return m_reasons; }
 
-    std::deque<std::optional<QString>> next;
+    // A password, or nothing for a cancel.
+    using Answer = std::optional<QString>;
+    std::deque<Answer> next;
 
 private:
     friend class PasswordDialog;
-    // The answer for one Ask, when an object of this class exists.
-    static std::optional<std::optional<QString>> Take(const QString& reason);
+    // The answer for one Ask, or nothing when no object of this class exists (the operator
+    // answers then).
+    static std::optional<Answer> Take(const QString& reason);
 
     PasswordDialogAnswers* m_previous;
     QStringList m_reasons;

@@ -32,11 +32,8 @@ EditedList BuildEditedList(SettingsList source, TVelType kind,
 int WriteApplyList(const std::string& address, const SettingsList& applyList,
                    const std::string& password)
 {
-    constexpr int kStatusUnauthorized = 401;
-    const HTTPToolsUnit::PostResult post =
-        HTTPToolsUnit::PostSettingsWithStatus(address, applyList, password);
-    return post.code == kDeviceOk && post.lastStatus == kStatusUnauthorized ? kDeviceAuthRefused
-                                                                            : post.code;
+    // The exchange's one write rule: a 401 answer is a refused password.
+    return static_cast<int>(HTTPToolsUnit::PostSettings(address, applyList, password).code);
 }
 
 } // namespace vel::site

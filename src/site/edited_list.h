@@ -26,9 +26,8 @@ struct EditedList {
                                          const std::vector<MainUnit::FieldEdit>& edits,
                                          const std::string& password);
 
-// Writes the list as "Применить" does and gives apply's result: the device result code, and
-// 1 when the unit answered the post with 401 (a post takes any answer, so only the status
-// shows a refused password).
+// Writes the list as "Применить" does and gives apply's result: the device result code (1 when
+// the unit answered the post with 401, a refused password).
 [[nodiscard]] int WriteApplyList(const std::string& address, const SettingsList& applyList,
                                  const std::string& password);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "bounded_pool.h"
 #include "core/device_result.h"
@@ -44,10 +45,10 @@ InventoryRow ReadRow(const Address& address, const InventoryRequest& request)
     const std::string text = AddressText(address.number);
     if (const auto found = request.identities.find(text); found != request.identities.end())
         row.identity = found->second;
-    const HTTPToolsUnit::ReadOutcome outcome = HTTPToolsUnit::ReadVelSettings(
-        text, row.settings, request.password,
-        [&row](std::string_view message) { row.message = std::string(message); });
-    row.result = outcome.ok ? 0 : outcome.failure;
+    HTTPToolsUnit::ReadResult read = HTTPToolsUnit::ReadVelSettings(text, request.password);
+    row.result = static_cast<int>(read.code);
+    row.message = std::move(read.message);
+    row.settings = std::move(read.settings);
     return row;
 }
 
@@ -65,7 +66,7 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         ++m_state.done;
-        if (row.result != kDeviceNoConnection)
+        if (row.result != static_cast<int>(DeviceResult::NoConnection))
             ++m_state.found;
         if (IsListed(row) && row.result != 0)
             ++m_state.failures;
@@ -91,7 +92,7 @@ private:
 
 bool IsListed(const InventoryRow& row)
 {
-    return row.named || row.result != kDeviceNoConnection;
+    return row.named || row.result != static_cast<int>(DeviceResult::NoConnection);
 }
 
 std::map<std::string, TCEVELDevice> IdentitiesByAddress(const std::vector<TCEVELDevice>& units)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "bounded_pool.h"
 #include "core/device_result.h"
@@ -24,10 +25,10 @@ struct ReadBack {
 ReadBack Read(const std::string& address, const std::string& password)
 {
     ReadBack read;
-    const HTTPToolsUnit::ReadOutcome outcome = HTTPToolsUnit::ReadVelSettings(
-        address, read.settings, password,
-        [&read](std::string_view message) { read.message = std::string(message); });
-    read.result = outcome.ok ? 0 : outcome.failure;
+    HTTPToolsUnit::ReadResult result = HTTPToolsUnit::ReadVelSettings(address, password);
+    read.result = static_cast<int>(result.code);
+    read.message = std::move(result.message);
+    read.settings = std::move(result.settings);
     return read;
 }
 
@@ -146,7 +147,8 @@ PlanOutcome RunRow(const PlanRow& row, const PlanRequest& request)
     }
     outcome.result = WriteApplyList(row.address, edited.applyList, request.password);
     if (outcome.result != 0) {
-        outcome.message = std::string(DeviceResultMessage(outcome.result));
+        outcome.message =
+            std::string(DeviceResultMessage(static_cast<DeviceResult>(outcome.result)));
         return outcome;
     }
     if (moves) {
@@ -183,7 +185,8 @@ std::vector<PlanOutcome> RunPlan(const std::vector<PlanRow>& rows, const PlanReq
             PlanOutcome outcome = RunRow(rows[i], request);
             const std::lock_guard lock(mutex);
             ++state.done;
-            if (outcome.result != kDeviceNoConnection && outcome.result != kResultMacMismatch)
+            if (outcome.result != static_cast<int>(DeviceResult::NoConnection) &&
+                outcome.result != kResultMacMismatch)
                 ++state.found;
             if (outcome.result != 0 || outcome.verified == "no")
                 ++state.failures;

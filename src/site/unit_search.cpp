@@ -1,49 +1,21 @@
 #include "unit_search.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
-#include "discovery/blocking_handover.h"
 #include "discovery/discovery_exchange.h"
 #include "discovery/udp_listener.h"
 
 namespace vel::site {
-namespace {
-
-// Lets the searching thread sleep until the listener has a record for it.
-class WakeSignal {
-public:
-    void Notify()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_woken = true;
-        }
-        m_changed.notify_one();
-    }
-    void WaitUntil(std::chrono::steady_clock::time_point deadline)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_until(lock, deadline, [this] { return m_woken; });
-        m_woken = false;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_woken = false;
-};
-
-} // namespace
 
 SearchOutcome Search(std::chrono::seconds duration,
                      const std::function<void(const TCEVELDevice&)>& onUnit)
 {
     SearchOutcome outcome;
     std::set<std::pair<std::string, std::string>> listed;
+    // Runs on the listening thread, the only one that touches the list until it is joined.
     const auto take = [&](const TCEVELDevice& device) {
         if (!listed.emplace(device.IPAddress, device.MACAddress).second)
             return;
@@ -53,29 +25,20 @@ SearchOutcome Search(std::chrono::seconds duration,
     };
 
     using discoverunit::TCEUDPThrd;
-    WakeSignal wake;
-    discoverunit::BlockingHandover<TCEVELDevice> handover([&wake] { wake.Notify(); });
     // The listener is there before the request goes out, so no early answer is missed.
-    TCEUDPThrd listener([&handover](const TCEVELDevice& device) { handover.Deliver(device); });
+    TCEUDPThrd listener(take);
     try {
         discoverunit::SendDiscoveryRequest(discoverunit::DiscoveryRequest);
     } catch (const discoverunit::DiscoverySendError& error) {
-        handover.Cancel();
+        listener.RequestStop();
+        listener.Join();
         outcome.sent = false;
         outcome.errorNumber = error.ErrorNumber();
         outcome.description = error.Description();
         return outcome;
     }
-
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < deadline) {
-        wake.WaitUntil(deadline);
-        handover.ServePending(take);
-    }
-    // As the window does: keep serving while the listener finishes its hand-over.
+    std::this_thread::sleep_for(duration);
     listener.RequestStop();
-    while (!listener.WaitFor(std::chrono::milliseconds(5)))
-        handover.ServePending(take);
     listener.Join();
     return outcome;
 }

@@ -26,7 +26,7 @@ TEST(CurlLibrary, MissingLibraryGivesNothing)
 }
 
 // Without libcurl a client sends nothing and every request fails, which the exchange
-// reports as kDeviceOtherFailure.
+// reports as DeviceResult::OtherFailure.
 TEST(CurlLibrary, ClientWithoutLibraryFailsEveryRequest)
 {
     const std::optional<CurlLibrary> missing = LoadCurlLibrary("libvelconfig-no-such-curl.so.4");

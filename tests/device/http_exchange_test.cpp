@@ -1,5 +1,7 @@
 #include <chrono>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,7 +62,7 @@ TEST(GetPage, ReadsThePageOnTheServicePortAfterOneChallenge)
 
     const PageResult result = GetPage(address, "uiadvanced.html", 0, kPassword);
 
-    EXPECT_EQ(result.code, kDeviceOk);
+    EXPECT_EQ(result.code, DeviceResult::Ok);
     EXPECT_EQ(result.port, kServicePort);
     EXPECT_EQ(result.text, kPage);
     const auto requests = unit.Requests();
@@ -82,7 +84,7 @@ TEST(GetPage, FallsBackToPort80WhenTheServicePortRefuses)
 
     const PageResult result = GetPage(address, "status", 0, kPassword);
 
-    EXPECT_EQ(result.code, kDeviceOk);
+    EXPECT_EQ(result.code, DeviceResult::Ok);
     EXPECT_EQ(result.port, 80);
     EXPECT_EQ(result.text, kPage);
     EXPECT_EQ(unit.Requests().size(), 2U);
@@ -97,12 +99,12 @@ TEST(GetPage, WithPort80OnEntryNeverTriesTheServicePort)
     SKIP_UNLESS_BOUND(unit, address, 80);
 
     const PageResult found = GetPage(address, "status", 80, kPassword);
-    EXPECT_EQ(found.code, kDeviceOk);
+    EXPECT_EQ(found.code, DeviceResult::Ok);
     EXPECT_EQ(found.port, 80);
     EXPECT_EQ(found.text, kPage);
 
     const PageResult missing = GetPage(address, "nothing.html", 80, kPassword);
-    EXPECT_EQ(missing.code, kDevicePageNotFound);
+    EXPECT_EQ(missing.code, DeviceResult::PageNotFound);
     EXPECT_EQ(missing.port, 0);
     EXPECT_EQ(missing.text, "");
     EXPECT_EQ(service.Connections(), 0);
@@ -119,7 +121,7 @@ TEST(GetPage, RefusedCredentialsEndAfterExactlyTwoRequests)
 
     const PageResult result = GetPage(address, "status", 0, kPassword);
 
-    EXPECT_EQ(result.code, kDeviceAuthRefused);
+    EXPECT_EQ(result.code, DeviceResult::AuthRefused);
     EXPECT_EQ(result.port, 0);
     EXPECT_EQ(result.text, "");
     const auto requests = unit.Requests();
@@ -134,7 +136,7 @@ struct FailingAnswer {
     std::string name;
     std::string address;
     std::vector<Reply> replies;
-    int expectedCode;
+    int expectedCode; // the device result code
     std::size_t expectedRequests;
 };
 
@@ -157,7 +159,7 @@ TEST_P(GetPageFailure, GivesTheCodeOfTheLastStatusReceived)
 
     const PageResult result = GetPage(answer.address, "uiadvanced.html", 0, kPassword);
 
-    EXPECT_EQ(result.code, answer.expectedCode);
+    EXPECT_EQ(static_cast<int>(result.code), answer.expectedCode);
     EXPECT_EQ(result.port, 0);
     EXPECT_EQ(result.text, "");
     EXPECT_EQ(service.Requests().size(), answer.expectedRequests);
@@ -263,7 +265,7 @@ TEST_P(GetPageStall, FailsAfterTwoSecondsWithoutData)
     PageResult result;
     const auto took = TimeOf([&] { result = GetPage(stall.address, "status", 0, kPassword); });
 
-    EXPECT_EQ(result.code, stall.expectedCode);
+    EXPECT_EQ(static_cast<int>(result.code), stall.expectedCode);
     EXPECT_EQ(result.port, 0);
     EXPECT_GE(took, stall.lastData + 1950ms);
     EXPECT_LE(took, stall.lastData + 2500ms);
@@ -296,7 +298,7 @@ TEST(GetPage, ASlowButSteadyBodyIsReadWhole)
 
     const PageResult result = GetPage(address, "status", 0, kPassword);
 
-    EXPECT_EQ(result.code, kDeviceOk);
+    EXPECT_EQ(result.code, DeviceResult::Ok);
     EXPECT_EQ(result.text, "0123456789abcdefghij");
 }
 
@@ -311,11 +313,11 @@ TEST(GetPage, APageBeyondEightMebibytesIsRefused)
     SKIP_UNLESS_BOUND(service, address, kServicePort);
 
     const PageResult fits = GetPage(address, "status", 0, kPassword);
-    EXPECT_EQ(fits.code, kDeviceOk);
+    EXPECT_EQ(fits.code, DeviceResult::Ok);
     EXPECT_EQ(fits.text.size(), kLimit);
 
     const PageResult tooLarge = GetPage(address, "status", 0, kPassword);
-    EXPECT_EQ(tooLarge.code, kDeviceOtherFailure);
+    EXPECT_EQ(tooLarge.code, DeviceResult::OtherFailure);
     EXPECT_EQ(tooLarge.text, "");
 }
 
@@ -369,7 +371,7 @@ TEST(GetPage, ConnectionTimeOutOnTheServicePortFallsBackToPort80)
     PageResult result;
     const auto took = TimeOf([&] { result = GetPage(address, "status", 0, kPassword); });
 
-    EXPECT_EQ(result.code, kDeviceOk);
+    EXPECT_EQ(result.code, DeviceResult::Ok);
     EXPECT_GE(took, 2950ms);
     EXPECT_LE(took, 3600ms);
     EXPECT_EQ(result.port, 80);
@@ -378,7 +380,7 @@ TEST(GetPage, ConnectionTimeOutOnTheServicePortFallsBackToPort80)
 TEST(GetPage, NoServerOnEitherPortIsNoConnection)
 {
     const PageResult result = GetPage("127.0.82.45", "status", 0, kPassword);
-    EXPECT_EQ(result.code, kDeviceNoConnection);
+    EXPECT_EQ(result.code, DeviceResult::NoConnection);
     EXPECT_EQ(result.port, 0);
     EXPECT_EQ(result.text, "");
 }
@@ -392,7 +394,7 @@ TEST(GetPage, LeadingZerosInTheAddressStillMeanDecimalOctets)
 
     const PageResult result = GetPage("127.000.082.046", "status", 0, kPassword);
 
-    EXPECT_EQ(result.code, kDeviceOk);
+    EXPECT_EQ(result.code, DeviceResult::Ok);
     EXPECT_EQ(result.port, kServicePort);
 }
 
@@ -410,14 +412,15 @@ TEST_P(InvalidAddress, SendsNothingAndGivesOtherFailure)
 
     for (const int port : {0, 80}) {
         const PageResult page = GetPage(GetParam(), "status", port, kPassword);
-        EXPECT_EQ(page.code, kDeviceOtherFailure);
+        EXPECT_EQ(page.code, DeviceResult::OtherFailure);
         EXPECT_EQ(page.port, 0);
         EXPECT_EQ(page.text, "");
     }
-    EXPECT_EQ(GetPageOnPort(GetParam(), kServicePort, "status", kPassword).code,
-              kDeviceOtherFailure);
-    EXPECT_EQ(PostSettings(GetParam(), settings, kPassword), kDeviceOtherFailure);
-    EXPECT_EQ(PostSettingsOnPort(GetParam(), 80, settings, kPassword), kDeviceOtherFailure);
+    EXPECT_EQ(GetPage(GetParam(), "status", kServicePort, kPassword).code,
+              DeviceResult::OtherFailure);
+    const WriteResult written = PostSettings(GetParam(), settings, kPassword);
+    EXPECT_EQ(written.code, DeviceResult::OtherFailure);
+    EXPECT_EQ(written.httpStatus, 0);
     EXPECT_EQ(service.Connections(), 0);
     EXPECT_EQ(port80.Connections(), 0);
 }
@@ -440,7 +443,7 @@ TEST(PostSettings, SendsOneFormPostWithTheCredentialsFromTheStart)
     ScriptedHttpServer service(address, kServicePort, {Send(HttpAnswer(200, "OK", "done"))});
     SKIP_UNLESS_BOUND(service, address, kServicePort);
 
-    EXPECT_EQ(PostSettings(address, kSettings, kPassword), kDeviceOk);
+    EXPECT_EQ(PostSettings(address, kSettings, kPassword).code, DeviceResult::Ok);
 
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 1U);
@@ -474,15 +477,14 @@ TEST_P(PostSettingsAnswer, AnyWholeAnswerIsSuccess)
     SKIP_UNLESS_BOUND(service, answer.address, kServicePort);
     SKIP_UNLESS_BOUND(port80, answer.address, 80);
 
-    EXPECT_EQ(PostSettings(answer.address, kSettings, kPassword), kDeviceOk);
+    EXPECT_EQ(PostSettings(answer.address, kSettings, kPassword).code, DeviceResult::Ok);
     EXPECT_EQ(service.Requests().size(), 1U);
     EXPECT_EQ(port80.Connections(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PostSettingsAnswer,
-    testing::Values(PostAnswer{"Refused", "127.0.82.51", Send(kChallenge)},
-                    PostAnswer{"ServerError", "127.0.82.52",
+    testing::Values(PostAnswer{"ServerError", "127.0.82.52",
                                Send(HttpAnswer(500, "Internal Server Error", "x"))},
                     PostAnswer{"NotFound", "127.0.82.53", Send(HttpAnswer(404, "Not Found", ""))},
                     PostAnswer{"Redirect", "127.0.82.54",
@@ -503,7 +505,8 @@ TEST_P(PostSettingsFailure, IsFinalOnTheServicePort)
     SKIP_UNLESS_BOUND(service, answer.address, kServicePort);
     SKIP_UNLESS_BOUND(port80, answer.address, 80);
 
-    EXPECT_EQ(PostSettings(answer.address, kSettings, kPassword), answer.expectedCode);
+    EXPECT_EQ(static_cast<int>(PostSettings(answer.address, kSettings, kPassword).code),
+              answer.expectedCode);
     EXPECT_EQ(service.Requests().size(), answer.expectedRequests);
     EXPECT_EQ(port80.Connections(), 0);
 }
@@ -527,13 +530,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailingAnswer{"ClosedWithoutAnswer", "127.0.82.63", {Send("", Reply::Then::Close)}, 4, 1}),
     [](const testing::TestParamInfo<FailingAnswer>& info) { return info.param.name; });
 
+// The unit takes nothing when it refuses the password, though it answers.
+TEST(PostSettings, AWhole401AnswerIsARefusedPassword)
+{
+    const std::string address = "127.0.82.51";
+    ScriptedHttpServer service(address, kServicePort, {Send(kChallenge)});
+    ScriptedHttpServer port80(address, 80, {Port80Answer()});
+    SKIP_UNLESS_BOUND(service, address, kServicePort);
+    SKIP_UNLESS_BOUND(port80, address, 80);
+
+    const WriteResult result = PostSettings(address, kSettings, kPassword);
+    EXPECT_EQ(result.code, DeviceResult::AuthRefused);
+    EXPECT_EQ(result.httpStatus, 401);
+    EXPECT_EQ(result.message, kMessageAuthRefused);
+    EXPECT_EQ(service.Requests().size(), 1U);
+    EXPECT_EQ(port80.Connections(), 0);
+}
+
 TEST(PostSettings, FallsBackToPort80WhenTheServicePortRefuses)
 {
     const std::string address = "127.0.82.64";
     ScriptedHttpServer port80(address, 80, {Send(HttpAnswer(401, "Unauthorized", ""))});
     SKIP_UNLESS_BOUND(port80, address, 80);
 
-    EXPECT_EQ(PostSettings(address, kSettings, kPassword), kDeviceOk);
+    const WriteResult result = PostSettings(address, kSettings, kPassword);
+    EXPECT_EQ(result.code, DeviceResult::AuthRefused);
+    EXPECT_EQ(result.httpStatus, 401);
 
     const auto requests = port80.Requests();
     ASSERT_EQ(requests.size(), 1U);
@@ -544,7 +566,44 @@ TEST(PostSettings, FallsBackToPort80WhenTheServicePortRefuses)
 
 TEST(PostSettings, NoServerOnEitherPortIsNoConnection)
 {
-    EXPECT_EQ(PostSettings("127.0.82.65", kSettings, kPassword), kDeviceNoConnection);
+    const WriteResult result = PostSettings("127.0.82.65", kSettings, kPassword);
+    EXPECT_EQ(result.code, DeviceResult::NoConnection);
+    EXPECT_EQ(result.message, kMessageNoConnection);
+}
+
+// A window that goes away stops its device work from the GUI thread: a page read and a write
+// to a unit that stays silent end at once, without waiting for their time-outs.
+TEST(StopRequest, EndsAPageReadAndAWriteAtOnce)
+{
+    const std::string address = "127.0.82.66";
+    ScriptedHttpServer silent(address, kServicePort, {Send("", Reply::Then::Silence)});
+    SKIP_UNLESS_BOUND(silent, address, kServicePort);
+
+    for (const bool write : {false, true}) {
+        std::stop_source stop;
+        std::thread stopper([&stop] {
+            std::this_thread::sleep_for(200ms);
+            stop.request_stop();
+        });
+        DeviceResult code = DeviceResult::Ok;
+        std::string message = "unset";
+        const auto took = TimeOf([&] {
+            if (write) {
+                const WriteResult result =
+                    PostSettings(address, kSettings, kPassword, stop.get_token());
+                code = result.code;
+                message = result.message;
+            } else {
+                code = GetPage(address, "status", 0, kPassword, stop.get_token()).code;
+                message.clear();
+            }
+        });
+        stopper.join();
+        EXPECT_EQ(code, DeviceResult::OtherFailure) << "write " << write;
+        EXPECT_EQ(message, "") << "write " << write;
+        // The page read's own time-out is 2000 ms, the write's 30 s.
+        EXPECT_LT(took, 1500ms) << "write " << write;
+    }
 }
 
 } // namespace

@@ -29,15 +29,6 @@ constexpr int kServicePort = 65480;
     GTEST_SKIP() << "cannot listen on " << (address) << ":" << (port)                              \
                  << " (port 80 needs root; or the port is taken)"
 
-// What the read-out told the operator.
-struct Told {
-    std::vector<std::string> messages;
-    OperatorMessage Recorder()
-    {
-        return [this](std::string_view message) { messages.emplace_back(message); };
-    }
-};
-
 const std::string kTerminalPage = R"(<html><head><title>Advanced</title></head><body>
 <form method=post action=setup.cgi>
 <input type=radio name=B277b7 value=0 checked> speak
@@ -135,15 +126,11 @@ TEST(ReadVelSettings, ReadsBothPagesOnTheServicePortIntoTheReadOrder)
     ScriptedHttpServer port80(address, 80, {Send(HttpAnswer(200, "OK", "port 80"))});
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
     SKIP_UNLESS_BOUND(port80, address, 80);
-    SettingsList settings({"OLD=1", "VELTYPE=VELGL"});
-    Told told;
+    const ReadResult result = ReadVelSettings(address, kPassword);
 
-    const ReadOutcome outcome = ReadVelSettings(address, settings, kPassword, told.Recorder());
-
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.failure, 0);
-    EXPECT_TRUE(told.messages.empty());
-    EXPECT_EQ(settings.Lines(), kTerminalLines);
+    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_TRUE(result.message.empty());
+    EXPECT_EQ(result.settings.Lines(), kTerminalLines);
     std::vector<std::string> paths;
     for (const auto& request : unit.Requests())
         paths.push_back(request.path);
@@ -172,13 +159,11 @@ TEST(ReadVelSettings, AUnitOnlyOnPort80GivesBothPagesThere)
                                                     std::vector{Send(HttpAnswer(200, "OK", ""))});
                         }));
     SKIP_UNLESS_BOUND(unit, address, 80);
-    SettingsList settings;
-    Told told;
+    const ReadResult result = ReadVelSettings(address, kPassword);
+    const SettingsList& settings = result.settings;
 
-    const ReadOutcome outcome = ReadVelSettings(address, settings, kPassword, told.Recorder());
-
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_TRUE(told.messages.empty());
+    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_TRUE(result.message.empty());
     ASSERT_EQ(settings.Size(), 63U);
     EXPECT_EQ(settings.Lines()[0], "VELTYPE=VELGL");
     EXPECT_EQ(settings.Value("B505"), "40");
@@ -196,12 +181,10 @@ TEST(ReadVelSettings, AnEmptyConfigurationPageStillGivesAllLines)
         address, kServicePort,
         test::UnitPages(kAuthorization, {{"/uiadvanced.html", ""}, {"/status", "id 43"}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    SettingsList settings({"B0=10"});
-    Told told;
+    const ReadResult result = ReadVelSettings(address, kPassword);
+    const SettingsList& settings = result.settings;
 
-    const ReadOutcome outcome = ReadVelSettings(address, settings, kPassword, told.Recorder());
-
-    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(result.code, DeviceResult::Ok);
     ASSERT_EQ(settings.Size(), kTerminalLines.size());
     // The status page carries no kind signature: the kind is unknown, and no message.
     EXPECT_EQ(settings.Lines()[0], "VELTYPE=VELUNK");
@@ -209,22 +192,17 @@ TEST(ReadVelSettings, AnEmptyConfigurationPageStillGivesAllLines)
         const std::string name = kTerminalLines[i].substr(0, kTerminalLines[i].find('='));
         EXPECT_EQ(settings.Lines()[i], name + "=");
     }
-    EXPECT_TRUE(told.messages.empty());
+    EXPECT_TRUE(result.message.empty());
 }
 
-// Failures: one message, the code, and the caller's list as it was.
-void ExpectFailure(const std::string& address, std::string_view message, int failure)
+// Failures: the code, the operator's message, and no settings.
+void ExpectFailure(const std::string& address, std::string_view message, DeviceResult failure)
 {
-    const SettingsList before({"VELTYPE=VELTN", "B0=10", "S98=unit"});
-    SettingsList settings = before;
-    Told told;
+    const ReadResult result = ReadVelSettings(address, kPassword);
 
-    const ReadOutcome outcome = ReadVelSettings(address, settings, kPassword, told.Recorder());
-
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.failure, failure);
-    EXPECT_EQ(told.messages, std::vector<std::string>{std::string(message)});
-    EXPECT_EQ(settings, before);
+    EXPECT_EQ(result.code, failure);
+    EXPECT_EQ(result.message, message);
+    EXPECT_EQ(result.settings.Size(), 0U);
 }
 
 TEST(ReadVelSettingsFailure, RefusedCredentials)
@@ -233,12 +211,12 @@ TEST(ReadVelSettingsFailure, RefusedCredentials)
     LoopbackHttpServer unit(address, kServicePort,
                             test::UnitPages("Basic Og==", {{"/uiadvanced.html", kTerminalPage}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Ошибка авторизации", kDeviceAuthRefused);
+    ExpectFailure(address, "Ошибка авторизации", DeviceResult::AuthRefused);
 }
 
 TEST(ReadVelSettingsFailure, NoServerOnEitherPort)
 {
-    ExpectFailure("127.0.87.21", "Нет ответа от ВЕЛ IP", kDeviceNoConnection);
+    ExpectFailure("127.0.87.21", "Нет ответа от ВЕЛ IP", DeviceResult::NoConnection);
 }
 
 TEST(ReadVelSettingsFailure, ConfigurationPageNotFound)
@@ -247,7 +225,7 @@ TEST(ReadVelSettingsFailure, ConfigurationPageNotFound)
     LoopbackHttpServer unit(address, kServicePort,
                             test::UnitPages(kAuthorization, {{"/status", "ID 6"}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Неправильный запрос", kDevicePageNotFound);
+    ExpectFailure(address, "Неправильный запрос", DeviceResult::PageNotFound);
 }
 
 TEST(ReadVelSettingsFailure, ConfigurationPageServerError)
@@ -255,7 +233,7 @@ TEST(ReadVelSettingsFailure, ConfigurationPageServerError)
     const std::string address = "127.0.87.23";
     ScriptedHttpServer unit(address, kServicePort, {Send(HttpAnswer(500, "Error", "x"))});
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Неизвестная ошибка", kDeviceOtherFailure);
+    ExpectFailure(address, "Неизвестная ошибка", DeviceResult::OtherFailure);
 }
 
 TEST(ReadVelSettingsFailure, StatusPageNotFoundIsAnUnknownKind)
@@ -264,7 +242,7 @@ TEST(ReadVelSettingsFailure, StatusPageNotFoundIsAnUnknownKind)
     LoopbackHttpServer unit(address, kServicePort,
                             test::UnitPages(kAuthorization, {{"/uiadvanced.html", kTerminalPage}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Не определен тип ВЕЛ", kStatusPageFailed);
+    ExpectFailure(address, "Не определен тип ВЕЛ", DeviceResult::KindUnknown);
 }
 
 TEST(ReadVelSettingsFailure, StatusPageRefusedCredentials)
@@ -275,7 +253,7 @@ TEST(ReadVelSettingsFailure, StatusPageRefusedCredentials)
         address, kServicePort,
         {Send(HttpAnswer(200, "OK", kTerminalPage)), Send(HttpAnswer(401, "Unauthorized", ""))});
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Не определен тип ВЕЛ", kStatusPageFailed);
+    ExpectFailure(address, "Не определен тип ВЕЛ", DeviceResult::KindUnknown);
     EXPECT_EQ(unit.Requests().size(), 3U);
 }
 

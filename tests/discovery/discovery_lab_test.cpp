@@ -19,6 +19,7 @@
 
 #include "core/discovery_answer.h"
 #include "discovery/discovery_exchange.h"
+#include "discovery/local_addresses.h"
 #include "discovery/udp_listener.h"
 #include "lab_support.h"
 #include "support/netns_guard.h"

@@ -17,7 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "discovery/blocking_handover.h"
 #include "discovery/udp_listener.h"
 #include "support/netns_guard.h"
 
@@ -176,34 +175,24 @@ void SendToTool(const LabEnv& lab, const std::string& unitNetns,
 SearchResult Search(const std::function<void()>& start, std::chrono::milliseconds length,
                     std::size_t enough)
 {
-    std::mutex wakeMutex;
-    std::condition_variable woken;
-    bool pending = false;
-    discoverunit::BlockingHandover<TCEVELDevice> handover([&] {
-        {
-            std::lock_guard lock(wakeMutex);
-            pending = true;
-        }
-        woken.notify_one();
-    });
+    // The listener's thread takes the records, as the window's queued calls do.
+    std::mutex resultMutex;
+    std::condition_variable taken;
     SearchResult result;
     const auto begin = Clock::now();
-    auto take = [&](const TCEVELDevice& device) {
-        result.records.push_back(device);
-        result.lastRecordAt =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin);
-    };
-    discoverunit::TCEUDPThrd listener(
-        [&](const TCEVELDevice& device) { handover.Deliver(device); });
-    start();
-    const auto deadline = begin + length;
-    while (Clock::now() < deadline && result.records.size() < enough) {
+    discoverunit::TCEUDPThrd listener([&](const TCEVELDevice& device) {
         {
-            std::unique_lock lock(wakeMutex);
-            woken.wait_until(lock, deadline, [&] { return pending; });
-            pending = false;
+            const std::lock_guard lock(resultMutex);
+            result.records.push_back(device);
+            result.lastRecordAt =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin);
         }
-        handover.ServePending(take);
+        taken.notify_one();
+    });
+    start();
+    {
+        std::unique_lock lock(resultMutex);
+        taken.wait_until(lock, begin + length, [&] { return result.records.size() >= enough; });
     }
     const auto stopAt = Clock::now();
     listener.RequestStop();
@@ -212,11 +201,9 @@ SearchResult Search(const std::function<void()>& start, std::chrono::millisecond
         if (result.ended)
             result.stopLatency =
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - stopAt);
-        else
-            handover.ServePending(take);
     }
-    handover.Cancel();
     listener.Join();
+    const std::lock_guard lock(resultMutex);
     return result;
 }
 

@@ -87,9 +87,8 @@ struct SearchResult {
     bool ended = false;
 };
 
-// Runs a search as the discovery window does: the listener hands records over to this
-// thread, start() sends whatever starts the answers, the search lasts `length` (or until
-// `enough` records came), then the listener is stopped while pending hand-overs are served.
+// Runs a search as the discovery window does: start() sends whatever starts the answers, the
+// search lasts `length` (or until `enough` records came), then the listener is stopped.
 [[nodiscard]] SearchResult Search(const std::function<void()>& start,
                                   std::chrono::milliseconds length, std::size_t enough = SIZE_MAX);
 

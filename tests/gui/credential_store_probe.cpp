@@ -18,9 +18,12 @@ int main(int argc, char** argv)
     timer.start(100);
     QElapsedTimer elapsed;
     elapsed.start();
-    const vel::credentials::LoadResult loaded = vel::credentials::LoadDevicePassword();
-    std::printf("status=%d ms=%lld ticks=%d\n", static_cast<int>(loaded.status),
-                static_cast<long long>(elapsed.elapsed()), ticks);
-    std::fflush(stdout);
+    vel::credentials::LoadDevicePassword(&app, [&](const vel::credentials::LoadResult& loaded) {
+        std::printf("status=%d ms=%lld ticks=%d\n", static_cast<int>(loaded.status),
+                    static_cast<long long>(elapsed.elapsed()), ticks);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
     return 0;
 }

@@ -182,8 +182,11 @@ private Q_SLOTS:
         QVERIFY(window.Connect(address));
         window.Find<QLineEdit>("NewGWEdit")->setText(QStringLiteral("192.168.0.256"));
         Press(window, "ApplyButton");
-        QCOMPARE(window.messages.Texts(), QStringList{QString::fromUtf8(kAddressErrorMessage)});
-        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Error);
+        // The field is named, not just the rule that failed.
+        QCOMPARE(window.messages.Texts(),
+                 QStringList{QStringLiteral(
+                     "Настройки не записаны: в поле «Шлюз» нет правильного IP-адреса")});
+        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Message);
         QVERIFY(window.form->IsConnected());
         QVERIFY(window.Find<QPushButton>("ApplyButton")->isEnabled());
         QTest::qWait(300);
@@ -234,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(unit.Posts().size(), posts);
     }
 
-    // An apply is never lost: closing waits for the write, under the busy cursor.
+    // An apply is never lost: closing waits for the write, under the busy cursor, and says so.
     void closingWaitsForTheWrite()
     {
         const QString address = NextAddress();
@@ -262,14 +265,18 @@ private Q_SLOTS:
         Press(window, "ApplyButton");
         bool busyWhileWaiting = false;
         QTimer::singleShot(300, &form, [&] {
-            busyWhileWaiting = form.cursor().shape() == Qt::WaitCursor && !form.isEnabled();
+            busyWhileWaiting = form.cursor().shape() == Qt::WaitCursor && !form.isEnabled() &&
+                               window.StatusMessage() ==
+                                   QStringLiteral("Настройки записываются: программа закроется, "
+                                                  "когда блок ответит");
         });
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(form.close());
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWriteWaitMs);
         QVERIFY(elapsed.elapsed() >= 800);
         QVERIFY(busyWhileWaiting);
-        QCOMPARE(closed.size(), 1);
         QVERIFY(form.isHidden());
         QCOMPARE(slowUnit.Requests().size(), std::size_t{1});
         const std::lock_guard lock(bodyMutex);
@@ -277,8 +284,8 @@ private Q_SLOTS:
         QVERIFY(window.messages.Shown().isEmpty());
     }
 
-    // A read-out does not hold the program: the window closes at once and goes away while the
-    // worker still waits for the unit.
+    // A read-out does not hold the program: the window closes at once, and going away it stops
+    // the read-out, which asks the unit for nothing more.
     void closingDuringAReadOut()
     {
         const QString address = NextAddress();
@@ -300,13 +307,12 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY(window->form->close());
-        QVERIFY(elapsed.elapsed() < 500);
         QCOMPARE(closed.size(), 1);
         window.reset();
-        // The worker goes on to the status page (challenge and request), fails, and finds
-        // nobody to tell.
-        QTRY_COMPARE_WITH_TIMEOUT(slowUnit.Requests().size(), std::size_t{4}, 5000);
-        QTest::qWait(200);
+        QVERIFY(elapsed.elapsed() < 1000);
+        // Challenge and page request, and nothing after: the status page is never asked for.
+        QTest::qWait(2000);
+        QCOMPARE(slowUnit.Requests().size(), std::size_t{2});
     }
 
 private:

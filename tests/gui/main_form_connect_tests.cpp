@@ -96,11 +96,12 @@ private Q_SLOTS:
         auto* discover = window.Find<QPushButton>("DiscoverButton");
         form.IPAddressEdit()->setText(Address(10));
         QTest::mouseClick(form.ConDisconButton(), Qt::LeftButton);
-        // Reading: only the search button changes.
+        // Reading: the search button is disabled, and the window shows that it reads.
         QVERIFY(!discover->isEnabled());
         QCOMPARE(form.ConDisconButton()->text(), QStringLiteral("Подключиться"));
         QVERIFY(form.ConDisconButton()->isEnabled());
-        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(form.cursor().shape(), Qt::BusyCursor);
+        QCOMPARE(window.StatusMessage(), QStringLiteral("Чтение настроек блока..."));
         QTRY_VERIFY_WITH_TIMEOUT(form.IsConnected(), 10000);
 
         QVERIFY(window.messages.Shown().isEmpty());
@@ -110,6 +111,7 @@ private Q_SLOTS:
         QVERIFY(window.Find<QPushButton>("ApplyButton")->isEnabled());
         QVERIFY(window.Find<QPushButton>("ResetButton")->isEnabled());
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(window.StatusMessage(), QString());
         QLineEdit* address = form.IPAddressEdit();
         QVERIFY(!address->isEnabled());
         QVERIFY(address->font().bold());

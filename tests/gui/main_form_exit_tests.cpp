@@ -1,7 +1,7 @@
 // The program ends at once when its window is closed during a read-out, even though the
 // read-out's thread is still waiting for the unit inside the HTTP client. The test starts
 // itself as a second process that closes the window mid-read and ends the way the
-// application does.
+// application does; that process fails when its end, to the last static, lags the close.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -24,6 +25,17 @@ namespace {
 constexpr char kScenario[] = "--close-during-read-out";
 const QString kAddress = QStringLiteral("127.0.66.240");
 constexpr int kPageDelayMs = 4000;
+// From the close to the process's last exit handler; lingering shows as whole seconds.
+constexpr std::chrono::milliseconds kEndLimit{1000};
+constexpr int kEndedLate = 3;
+
+std::chrono::steady_clock::time_point g_closedAt;
+
+void CheckEndAfterClose()
+{
+    if (std::chrono::steady_clock::now() - g_closedAt > kEndLimit)
+        std::_Exit(kEndedLate);
+}
 
 // The second process: connect, close the window while the unit is still answering, leave
 // main as the application does.
@@ -37,7 +49,10 @@ int CloseDuringReadOut()
     window.form->show();
     window.form->IPAddressEdit()->setText(kAddress);
     window.form->ConDisconButton()->click();
-    QTimer::singleShot(500, window.form.get(), [&window] { window.form->close(); });
+    QTimer::singleShot(500, window.form.get(), [&window] {
+        g_closedAt = std::chrono::steady_clock::now();
+        window.form->close();
+    });
     return QApplication::exec();
 }
 
@@ -76,8 +91,12 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
+    const bool scenario = argc == 2 && std::strcmp(argv[1], vel::test::kScenario) == 0;
+    // Registered first, so it runs after everything else the process tears down.
+    if (scenario)
+        std::atexit(vel::test::CheckEndAfterClose);
     QApplication application(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], vel::test::kScenario) == 0)
+    if (scenario)
         return vel::test::CloseDuringReadOut();
     vel::test::MainFormExitTests tests;
     return QTest::qExec(&tests, argc, argv);

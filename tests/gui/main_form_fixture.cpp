@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 namespace vel::test {
@@ -30,17 +31,19 @@ QString ColourOf(const QWidget* field)
                : base.name();
 }
 
-credentials::LoadResult MemoryPasswordStore::Load()
+void MemoryPasswordStore::Load(QObject*, std::function<void(const credentials::LoadResult&)> done)
 {
     if (!m_stored)
-        return {credentials::StoreStatus::NotFound, {}};
-    return {credentials::StoreStatus::Ok, *m_stored};
+        done({credentials::StoreStatus::NotFound, {}});
+    else
+        done({credentials::StoreStatus::Ok, *m_stored});
 }
 
-credentials::StoreStatus MemoryPasswordStore::Save(const std::string& password)
+void MemoryPasswordStore::Save(const std::string& password, QObject*,
+                               std::function<void(credentials::StoreStatus)> done)
 {
     m_stored = password;
-    return credentials::StoreStatus::Ok;
+    done(credentials::StoreStatus::Ok);
 }
 
 MainFormFixture::MainFormFixture(std::optional<std::string> storedPassword)
@@ -52,6 +55,11 @@ MainFormFixture::MainFormFixture(std::optional<std::string> storedPassword)
 QString MainFormFixture::StatusPanel(int index) const
 {
     return Find<QLabel>(index == 0 ? "StatusPanel0" : "StatusPanel1")->text();
+}
+
+QString MainFormFixture::StatusMessage() const
+{
+    return Find<QStatusBar>("MainStatusBar")->currentMessage();
 }
 
 QString MainFormFixture::Probe(const QString& key) const

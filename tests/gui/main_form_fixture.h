@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,9 @@ inline constexpr char kUnitPassword[] = "secret12";
 class MemoryPasswordStore : public credentials::PasswordStore {
 public:
     explicit MemoryPasswordStore(std::optional<std::string> stored) : m_stored(std::move(stored)) {}
-    credentials::LoadResult Load() override;
-    credentials::StoreStatus Save(const std::string& password) override;
+    void Load(QObject* context, std::function<void(const credentials::LoadResult&)> done) override;
+    void Save(const std::string& password, QObject* context,
+              std::function<void(credentials::StoreStatus)> done) override;
 
 private:
     std::optional<std::string> m_stored;
@@ -48,6 +50,8 @@ public:
         return Find<QLineEdit>(lineEdit)->text();
     }
     [[nodiscard]] QString StatusPanel(int index) const;
+    // The passing message of the status bar, empty when none is shown.
+    [[nodiscard]] QString StatusMessage() const;
     // What a control shows, for tables of expected fields. "Name" gives a text field's text,
     // a list's selected index or a check box's state ("1"/"0"); "Name.enabled" its own
     // enabled state together with its parent's ("1"/"0"); "Name.colour" its ColourOf.

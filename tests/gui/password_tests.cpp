@@ -49,15 +49,15 @@ const QString kNotRemembered =
 // A store that answers as told and records what it was given.
 class StoreDouble : public PasswordStore {
 public:
-    LoadResult Load() override
+    void Load(QObject*, std::function<void(const LoadResult&)> done) override
     {
         ++loads;
-        return loadAnswer;
+        done(loadAnswer);
     }
-    StoreStatus Save(const std::string& password) override
+    void Save(const std::string& password, QObject*, std::function<void(StoreStatus)> done) override
     {
         saved.push_back(password);
-        return saveAnswer;
+        done(saveAnswer);
     }
 
     LoadResult loadAnswer{StoreStatus::NotFound, {}};
@@ -76,6 +76,18 @@ void TypeText(QWidget* widget, const QString& text)
 
 // Drives the dialog that Ask shows modally, from the event loop of that dialog. A watchdog
 // rejects it if the keys did not end it, so a broken test fails instead of waiting for input.
+// Whether the setting made a password known; the doubles answer at once, the system store
+// within its time-out.
+bool Known(DevicePasswordSetting& setting)
+{
+    std::optional<bool> known;
+    setting.EnsureKnown(nullptr, [&known](const std::optional<std::string>& password) {
+        known = password.has_value();
+    });
+    static_cast<void>(QTest::qWaitFor([&known] { return known.has_value(); }, 35000));
+    return known.value_or(false);
+}
+
 class ModalDialogDriver {
 public:
     explicit ModalDialogDriver(std::function<void(PasswordDialog&)> drive)
@@ -307,13 +319,13 @@ void PasswordTests::firstUseAsksOnceAndSaves()
     QCOMPARE(store.loads, 0);
 
     m_answers->next = {QStringLiteral("abcd1234")};
-    QVERIFY(setting.EnsureKnown(nullptr));
+    QVERIFY(Known(setting));
     QCOMPARE(m_answers->Reasons(), QStringList({QString()}));
     QCOMPARE(setting.Current(), std::optional<std::string>("abcd1234"));
     QCOMPARE(store.loads, 1);
     QCOMPARE(store.saved, std::vector<std::string>({"abcd1234"}));
 
-    QVERIFY(setting.EnsureKnown(nullptr));
+    QVERIFY(Known(setting));
     QCOMPARE(m_answers->Reasons().size(), 1);
     QCOMPARE(store.loads, 1);
     QCOMPARE(store.saved.size(), std::size_t(1));
@@ -325,7 +337,7 @@ void PasswordTests::storedPasswordIsUsedWithoutAsking()
     StoreDouble store;
     store.loadAnswer = {StoreStatus::Ok, "stored99"};
     DevicePasswordSetting setting(store);
-    QVERIFY(setting.EnsureKnown(nullptr));
+    QVERIFY(Known(setting));
     QCOMPARE(setting.Current(), std::optional<std::string>("stored99"));
     QVERIFY(m_answers->Reasons().isEmpty());
     QVERIFY(store.saved.empty());
@@ -337,13 +349,13 @@ void PasswordTests::cancelledFirstUseLeavesNothingKnown()
     StoreDouble store;
     DevicePasswordSetting setting(store);
     m_answers->next = {std::nullopt};
-    QVERIFY(!setting.EnsureKnown(nullptr));
+    QVERIFY(!Known(setting));
     QCOMPARE(setting.Current(), std::optional<std::string>());
     QVERIFY(store.saved.empty());
 
     // The next connect asks again; the store is not asked twice.
     m_answers->next = {QStringLiteral("later123")};
-    QVERIFY(setting.EnsureKnown(nullptr));
+    QVERIFY(Known(setting));
     QCOMPARE(m_answers->Reasons().size(), 2);
     QCOMPARE(store.loads, 1);
     QCOMPARE(setting.Current(), std::optional<std::string>("later123"));
@@ -356,7 +368,7 @@ void PasswordTests::unavailableStoreKeepsPasswordInMemoryAndTellsOnce()
     DevicePasswordSetting setting(store);
     m_answers->next = {QStringLiteral("mem12345"), QStringLiteral("mem67890")};
 
-    QVERIFY(setting.EnsureKnown(nullptr));
+    QVERIFY(Known(setting));
     QCOMPARE(setting.Current(), std::optional<std::string>("mem12345"));
     QCOMPARE(m_messages->Texts(), QStringList({kNotRemembered}));
 
@@ -373,7 +385,7 @@ void PasswordTests::failedSaveKeepsPasswordInMemoryAndStopsSaving()
     DevicePasswordSetting setting(store);
     m_answers->next = {QStringLiteral("first111"), QStringLiteral("second22")};
 
-    QVERIFY(setting.EnsureKnown(nullptr));
+    QVERIFY(Known(setting));
     QCOMPARE(setting.Current(), std::optional<std::string>("first111"));
     QCOMPARE(m_messages->Texts(), QStringList({kNotRemembered}));
 
@@ -390,7 +402,7 @@ void PasswordTests::authFailureAsksAgainWithReason()
     StoreDouble store;
     store.loadAnswer = {StoreStatus::Ok, "oldpass1"};
     DevicePasswordSetting setting(store);
-    QVERIFY(setting.EnsureKnown(nullptr));
+    QVERIFY(Known(setting));
 
     m_answers->next = {QStringLiteral("newpass2"), std::nullopt};
     setting.OfferAfterAuthFailure(nullptr);
@@ -449,7 +461,7 @@ void PasswordTests::typedPasswordIsHeldAsUtf8()
     StoreDouble store;
     DevicePasswordSetting setting(store);
     m_answers->next = {QStringLiteral("Зал №1 ü")};
-    QVERIFY(setting.EnsureKnown(nullptr));
+    QVERIFY(Known(setting));
     const std::string utf8 = "\xD0\x97\xD0\xB0\xD0\xBB \xE2\x84\x96"
                              "1 \xC3\xBC";
     QCOMPARE(setting.Current(), std::optional<std::string>(utf8));
@@ -463,10 +475,17 @@ void PasswordTests::systemStoreWithoutBusIsUnavailable()
 #endif
     QElapsedTimer elapsed;
     elapsed.start();
-    const LoadResult loaded = vel::credentials::LoadDevicePassword();
-    QCOMPARE(loaded.status, StoreStatus::Unavailable);
-    QVERIFY(loaded.password.empty());
-    QCOMPARE(vel::credentials::SaveDevicePassword("never-kept"), StoreStatus::Unavailable);
+    std::optional<LoadResult> loaded;
+    vel::credentials::LoadDevicePassword(this, [&](const LoadResult& result) { loaded = result; });
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.has_value(), 5000);
+    QCOMPARE(loaded->status, StoreStatus::Unavailable);
+    QVERIFY(loaded->password.empty());
+    std::optional<StoreStatus> saved;
+    vel::credentials::SaveDevicePassword("never-kept", this,
+                                         [&](StoreStatus status) { saved = status; });
+    QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 5000);
+    QCOMPARE(*saved, StoreStatus::Unavailable);
+    // The blocking form, as the command-line tool asks.
     QCOMPARE(vel::credentials::LoadDevicePassword().status, StoreStatus::Unavailable);
     QVERIFY(elapsed.elapsed() < 5000);
 }
@@ -478,7 +497,7 @@ void PasswordTests::settingOverSystemStoreWithoutBus()
 #endif
     DevicePasswordSetting setting;
     m_answers->next = {QStringLiteral("session1"), QStringLiteral("session2")};
-    QVERIFY(setting.EnsureKnown(nullptr));
+    QVERIFY(Known(setting));
     QCOMPARE(setting.Current(), std::optional<std::string>("session1"));
     QCOMPARE(m_messages->Texts(), QStringList({kNotRemembered}));
     setting.OfferAfterAuthFailure(nullptr);

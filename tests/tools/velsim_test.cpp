@@ -177,11 +177,10 @@ TEST(Velsim, TheConfiguratorsReadOutAndWriteWorkAgainstIt)
     START_READY(unit, {"--kind", "central", "--address", address, "--settings-file",
                        WriteFile("settings", SettingsText(values))});
     const std::string password(kPassword);
-    SettingsList settings;
-    std::vector<std::string> told;
-    const auto tell = [&told](std::string_view message) { told.emplace_back(message); };
-    ASSERT_TRUE(HTTPToolsUnit::ReadVelSettings(address, settings, password, tell).ok);
-    EXPECT_TRUE(told.empty());
+    HTTPToolsUnit::ReadResult read = HTTPToolsUnit::ReadVelSettings(address, password);
+    ASSERT_EQ(read.code, DeviceResult::Ok);
+    EXPECT_TRUE(read.message.empty());
+    const SettingsList& settings = read.settings;
     ASSERT_EQ(settings.Size(), 63u);
     EXPECT_EQ(settings.Lines()[0], "VELTYPE=VELGL");
     for (const auto& [name, value] : values)
@@ -190,13 +189,15 @@ TEST(Velsim, TheConfiguratorsReadOutAndWriteWorkAgainstIt)
     SettingsList written;
     written.SetValue("S98", "Зал 2 & \"x\"");
     written.SetValue("B505", "24");
-    ASSERT_EQ(HTTPToolsUnit::PostSettings(address, written, password), kDeviceOk);
-    ASSERT_TRUE(HTTPToolsUnit::ReadVelSettings(address, settings, password, tell).ok);
-    EXPECT_EQ(settings.Value("S98"), "Зал 2 & \"x\"");
-    EXPECT_EQ(settings.Value("B505"), "24");
+    ASSERT_EQ(HTTPToolsUnit::PostSettings(address, written, password).code, DeviceResult::Ok);
+    read = HTTPToolsUnit::ReadVelSettings(address, password);
+    ASSERT_EQ(read.code, DeviceResult::Ok);
+    EXPECT_EQ(read.settings.Value("S98"), "Зал 2 & \"x\"");
+    EXPECT_EQ(read.settings.Value("B505"), "24");
 
-    EXPECT_FALSE(HTTPToolsUnit::ReadVelSettings(address, settings, "wrong123", tell).ok);
-    EXPECT_EQ(told, std::vector<std::string>{std::string(kMessageAuthRefused)});
+    const HTTPToolsUnit::ReadResult refused = HTTPToolsUnit::ReadVelSettings(address, "wrong123");
+    EXPECT_EQ(refused.code, DeviceResult::AuthRefused);
+    EXPECT_EQ(refused.message, kMessageAuthRefused);
 }
 
 TEST(Velsim, SetOverridesTheFileAndKeepsEveryByte)

@@ -101,8 +101,9 @@ void PrintList(const SettingsList& list)
 int Write(std::string_view address, const SettingsList& list, const std::string& password)
 {
     const int code = site::WriteApplyList(std::string(address), list, password);
-    if (code != kDeviceOk)
-        std::cerr << DeviceResultMessage(code) << "\n";
+    // Unlike the window, a script is also told of a write that may have been taken: it fails.
+    if (code != 0)
+        std::cerr << DeviceResultMessage(static_cast<DeviceResult>(code)) << "\n";
     return code;
 }
 

@@ -1,6 +1,7 @@
 // velctl read ADDRESS: the read-out as the window's connect does it, printed as the list.
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "commands.h"
 #include "core/address_rules.h"
@@ -20,11 +21,13 @@ int ReadUnit(const GlobalOptions& options, std::string_view address, SettingsLis
     }
     if (!LoadPassword(options, password))
         return kExitUsage;
-    const HTTPToolsUnit::ReadOutcome outcome =
-        HTTPToolsUnit::ReadVelSettings(address, settings, password, [](std::string_view message) {
-            std::cerr << message << "\n";
-        });
-    return outcome.ok ? 0 : outcome.failure;
+    HTTPToolsUnit::ReadResult result = HTTPToolsUnit::ReadVelSettings(address, password);
+    if (result.code != DeviceResult::Ok) {
+        std::cerr << result.message << "\n";
+        return static_cast<int>(result.code);
+    }
+    settings = std::move(result.settings);
+    return 0;
 }
 
 int RunRead(const GlobalOptions& options, std::span<const std::string_view> args)

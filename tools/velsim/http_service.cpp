@@ -9,9 +9,9 @@
 #include <cstring>
 #include <thread>
 
-#include "core/parameter_catalogue.h"
 #include "form_decoding.h"
 #include "page_rendering.h"
+#include "unit_parameters.h"
 
 namespace vel::velsim {
 namespace {
@@ -192,39 +192,36 @@ void HttpService::AddRoutes(httplib::Server& server, Unit& unit, std::optional<F
         });
         return;
     }
-    server.Get(
-        Path(catalogue::kConfigPage), [this, &unit, contentType](const auto& req, auto& res) {
-            if (Authorize(req, res))
-                res.set_content(RenderConfigPage(m_kind, unit.state.Snapshot()), contentType);
-        });
-    server.Get(
-        Path(catalogue::kStatusPage), [this, &unit, contentType](const auto& req, auto& res) {
-            if (!Authorize(req, res))
-                return;
-            const auto uptime = std::chrono::duration_cast<std::chrono::seconds>(
-                std::chrono::steady_clock::now() - m_started);
-            res.set_content(RenderStatusPage(m_kind, unit.identity, uptime.count()), contentType);
-        });
+    server.Get(Path(params::kConfigPage), [this, &unit, contentType](const auto& req, auto& res) {
+        if (Authorize(req, res))
+            res.set_content(RenderConfigPage(m_kind, unit.state.Snapshot()), contentType);
+    });
+    server.Get(Path(params::kStatusPage), [this, &unit, contentType](const auto& req, auto& res) {
+        if (!Authorize(req, res))
+            return;
+        const auto uptime = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::steady_clock::now() - m_started);
+        res.set_content(RenderStatusPage(m_kind, unit.identity, uptime.count()), contentType);
+    });
     // Read through a content reader: the library refuses a form body above 8 KiB otherwise.
-    server.Post(Path(catalogue::kSetupPage),
-                [this, &unit, contentType, fault](const httplib::Request& req,
-                                                  httplib::Response& res,
-                                                  const httplib::ContentReader& reader) {
-                    std::string body;
-                    reader([&body](const char* data, std::size_t length) {
-                        body.append(data, length);
-                        return true;
-                    });
-                    if (!Authorize(req, res))
-                        return;
-                    m_postLog.Append(body);
-                    if (fault == Fault::Post500) {
-                        res.status = kStatusServerError;
-                        return;
-                    }
-                    unit.state.Apply(DecodeFormBody(body));
-                    res.set_content(RenderSetupAnswer(m_kind), contentType);
-                });
+    server.Post(Path(params::kSetupPage), [this, &unit, contentType, fault](
+                                              const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& reader) {
+        std::string body;
+        reader([&body](const char* data, std::size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        if (!Authorize(req, res))
+            return;
+        m_postLog.Append(body);
+        if (fault == Fault::Post500) {
+            res.status = kStatusServerError;
+            return;
+        }
+        unit.state.Apply(DecodeFormBody(body));
+        res.set_content(RenderSetupAnswer(m_kind), contentType);
+    });
     // Everything else is missing, but only an authorised client learns that.
     const auto notFound = [this, contentType](const auto& req, auto& res) {
         if (!Authorize(req, res))

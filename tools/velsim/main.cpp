@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "discovery/discovery_exchange.h"
+#include "discovery/local_addresses.h"
 #include "discovery_responder.h"
 #include "http_service.h"
 #include "network_interfaces.h"

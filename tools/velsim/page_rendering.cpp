@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/parameter_catalogue.h"
+#include "unit_parameters.h"
 
 namespace vel::velsim {
 namespace {
@@ -123,7 +123,7 @@ public:
             m_out.append(" value=").append(value).append(">");
     }
 
-    void Octets(const catalogue::AddressGroup& group)
+    void Octets(const params::Octets& group)
     {
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (i > 0)
@@ -185,19 +185,19 @@ void WriteNetwork(PageWriter& page)
 {
     page.Section("Network");
     page.RowStart("IP address (0.0.0.0 = DHCP)");
-    page.Octets(catalogue::kOwnAddress);
+    page.Octets(params::kOwnAddress);
     page.RowEnd();
     page.RowStart("Subnet mask");
-    page.Octets(catalogue::kMask);
+    page.Octets(params::kMask);
     page.RowEnd();
     page.RowStart("Gateway");
-    page.Octets(catalogue::kGateway);
+    page.Octets(params::kGateway);
     page.RowEnd();
     page.RowStart("DNS server");
-    page.Octets(catalogue::kDns);
+    page.Octets(params::kDns);
     page.RowEnd();
     page.RowStart("Announce IP address at start");
-    page.Radio(catalogue::kSonicIp, kSpeakAddress);
+    page.Radio(params::kSonicIp, kSpeakAddress);
     page.RowEnd();
 }
 
@@ -205,9 +205,9 @@ void WriteReceiver(PageWriter& page)
 {
     page.Section("Audio receiver");
     constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kSources = {{
-        {"Stream source 1", catalogue::kFirstStream},
-        {"Stream source 2", catalogue::kStream},
-        {"Stream source 3", catalogue::kThirdStream},
+        {"Stream source 1", params::kFirstStream},
+        {"Stream source 2", params::kStream},
+        {"Stream source 3", params::kThirdStream},
     }};
     for (const auto& [label, name] : kSources) {
         page.RowStart(label);
@@ -215,7 +215,7 @@ void WriteReceiver(PageWriter& page)
         page.RowEnd();
     }
     page.RowStart("Volume (0-100)");
-    page.Input(catalogue::kVolume, 3);
+    page.Input(params::kVolume, 3);
     page.RowEnd();
 }
 
@@ -223,13 +223,13 @@ void WriteIdentification(PageWriter& page)
 {
     page.Section("Identification");
     page.RowStart("DHCP host name");
-    page.Input(catalogue::kDhcpName, 32);
+    page.Input(params::kDhcpName, 32);
     page.RowEnd();
     page.RowStart("Device name");
-    page.Input(catalogue::kDhcpNameCopy, 32);
+    page.Input(params::kDeviceName, 32);
     page.RowEnd();
     page.RowStart("SNMP location");
-    page.Input(catalogue::kSnmpLocation, 32);
+    page.Input(params::kSnmpLocation, 32);
     page.RowEnd();
 }
 
@@ -237,10 +237,10 @@ void WriteEncoder(PageWriter& page)
 {
     page.Section("Audio encoder");
     page.RowStart("Encoder");
-    page.Select(catalogue::kCentralFlag, kOnOff);
+    page.Select(params::kEncoder, kOnOff);
     page.RowEnd();
     page.RowStart("Bit rate");
-    page.Select(catalogue::kBitrate, kBitrates);
+    page.Select(params::kBitrate, kBitrates);
     page.RowEnd();
     page.Raw("</table>\n<table class=settings>\n"
              "<tr><th>Slot</th><th>Mode</th><th>Destination</th><th>Port</th></tr>\n");
@@ -263,8 +263,7 @@ void WriteEncoder(PageWriter& page)
 void WriteOthers(PageWriter& page, const SettingsList& settings)
 {
     const auto hasPlace = [](std::string_view name) {
-        return std::ranges::any_of(catalogue::kReadOrder,
-                                   [&](const auto& entry) { return entry.name == name; }) ||
+        return std::ranges::find(params::kShown, name) != params::kShown.end() ||
                std::ranges::find(kWriteOnly, name) != kWriteOnly.end();
     };
     bool any = false;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/parameter_catalogue.h"
+#include "unit_parameters.h"
 
 namespace vel::velsim {
 namespace {
@@ -48,10 +48,8 @@ constexpr auto kCentralDefaults = std::to_array<DefaultValue>({
 SettingsList DefaultSettings(UnitKind kind)
 {
     SettingsList settings;
-    for (const auto& entry : catalogue::kReadOrder) {
-        if (entry.by != catalogue::ReadBy::StatusPage)
-            settings.SetValue(entry.name, entry.name.starts_with('S') ? "" : "0");
-    }
+    for (const std::string_view name : params::kShown)
+        settings.SetValue(name, name.starts_with('S') ? "" : "0");
     for (const auto name : kSlotAddressTexts)
         settings.SetValue(name, "0.0.0.0");
     const auto apply = [&settings](const auto& table) {
@@ -63,7 +61,7 @@ SettingsList DefaultSettings(UnitKind kind)
     else
         apply(kTerminalDefaults);
     // A unit keeps its DHCP name twice.
-    settings.SetValue(catalogue::kDhcpNameCopy, settings.Value(catalogue::kDhcpName));
+    settings.SetValue(params::kDeviceName, settings.Value(params::kDhcpName));
     return settings;
 }
 

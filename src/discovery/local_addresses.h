@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vel::discoverunit {
+
+// "0.0.0.0" first, then the IPv4 address of every interface that is up.
+[[nodiscard]] std::vector<std::string> GetLocalIPAddresses();
+
+} // namespace vel::discoverunit
