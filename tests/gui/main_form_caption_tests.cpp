@@ -29,6 +29,18 @@
 namespace vel::test {
 namespace {
 
+// The two runs of the suite (installed fonts, bare fonts) may run at once: each has its units.
+QString TerminalAddress()
+{
+    return qEnvironmentVariableIsSet("VEL_BARE_FONTS") ? QStringLiteral("127.0.67.62")
+                                                       : QStringLiteral("127.0.67.60");
+}
+QString CentralAddress()
+{
+    return qEnvironmentVariableIsSet("VEL_BARE_FONTS") ? QStringLiteral("127.0.67.63")
+                                                       : QStringLiteral("127.0.67.61");
+}
+
 // A title bar's icon and close box, as Windows 10 draws them.
 constexpr int kTitleBarButtons = 80;
 
@@ -125,10 +137,10 @@ private Q_SLOTS:
     {
         QApplication::setApplicationName(QStringLiteral("Конфигуратор ВЕЛ-500 IP"));
         QVERIFY(m_workDir.isValid() && QDir::setCurrent(m_workDir.path()));
-        m_terminal = std::make_unique<SimulatedUnit>(
-            SimulatedUnit::Options{.address = QStringLiteral("127.0.67.60")});
-        m_central = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{
-            .address = QStringLiteral("127.0.67.61"), .kind = QStringLiteral("central")});
+        m_terminal =
+            std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.address = TerminalAddress()});
+        m_central = std::make_unique<SimulatedUnit>(
+            SimulatedUnit::Options{.address = CentralAddress(), .kind = QStringLiteral("central")});
         QVERIFY(m_terminal->Ready() && m_central->Ready());
     }
 
@@ -154,8 +166,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<bool>("extended");
         QTest::newRow("disconnected") << QString() << false;
-        QTest::newRow("terminal unit, extended options") << QStringLiteral("127.0.67.60") << true;
-        QTest::newRow("central unit") << QStringLiteral("127.0.67.61") << false;
+        QTest::newRow("terminal unit, extended options") << TerminalAddress() << true;
+        QTest::newRow("central unit") << CentralAddress() << false;
     }
 
     void everyCaptionFits()
@@ -201,7 +213,7 @@ private Q_SLOTS:
     void addressFrameLeavesTheRadioCaptionClear()
     {
         MainFormFixture window;
-        QVERIFY(window.Connect(QStringLiteral("127.0.67.60")));
+        QVERIFY(window.Connect(TerminalAddress()));
         auto* radio = window.Find<QRadioButton>("IpAddressStaticRadio");
         QStyleOptionButton option;
         option.initFrom(radio);
