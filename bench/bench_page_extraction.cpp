@@ -1,4 +1,5 @@
-// The read-out's 62 page look-ups on synthetic configuration pages of growing size.
+// The read-out's 62 page look-ups on synthetic configuration pages of growing size, and on
+// pages crafted against a backtracking search.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -152,6 +153,58 @@ BENCHMARK(BM_ReadOutValues)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// Pages built against a backtracking search: list option tags that never close, in one list
+// named B505 or in five lists whose tags name all ten list fields, and one input tag of
+// names without a usable value.
+std::string OpenOptions(const std::string& names, std::size_t size)
+{
+    std::string page = "<select " + names + ">";
+    while (page.size() < size)
+        page += "<option value=1 selected ";
+    return page + "</select>";
+}
+
+std::string CraftedPage(std::int64_t kind, std::size_t size)
+{
+    switch (kind) {
+    case 0:
+        return OpenOptions("name=B505", size);
+    case 1: {
+        std::string names;
+        for (const auto& entry : kReadOrder) {
+            if (entry.by == ReadBy::Select)
+                names += "name=" + std::string(entry.name) + " ";
+        }
+        std::string page;
+        for (int list = 0; list < 5; ++list)
+            page += OpenOptions(names, size / 5);
+        return page;
+    }
+    default: {
+        std::string page = "<input ";
+        while (page.size() < size)
+            page += "name=B0 value=-";
+        return page + ">";
+    }
+    }
+}
+
+void BM_ReadOutCraftedPage(benchmark::State& state)
+{
+    const std::string page = CraftedPage(state.range(0), static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) {
+        for (std::size_t i = 1; i < kReadOrder.size(); ++i)
+            benchmark::DoNotOptimize(Extract(kReadOrder[i].name, kReadOrder[i].by, page));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+    state.counters["page_bytes"] = static_cast<double>(page.size());
+}
+
+BENCHMARK(BM_ReadOutCraftedPage)
+    ->ArgNames({"kind", "bytes"})
+    ->ArgsProduct({{0, 1, 2}, {34 << 10, 125 << 10, 8 << 20}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

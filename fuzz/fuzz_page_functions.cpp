@@ -2,8 +2,10 @@
 // or throw, except the address conversions, which may throw AddressError only.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "core/address_rules.h"
@@ -79,14 +81,37 @@ std::string PlainSelectValue(const std::string& name, const std::string& page)
     return result;
 }
 
+// Processor time of this thread, so that a busy machine does not trip the budget.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The look-ups must stay linear in the page: 50 ms of processor time per 100 KB (with
+// sanitizers), and never less than 20 ms, which only a runaway search spends on a small page.
+void RequireWithinBudget(double seconds, std::size_t pageSize)
+{
+    const double budget = std::max(0.020, 0.050 * static_cast<double>(pageSize) / 100000.0);
+    Require(seconds <= budget);
+}
+
 void CheckPageFunctions(const std::string& name, const std::string& page)
 {
+    const double begin = ThreadSeconds();
     const std::string input = GetInputValue(name, page);
-    Require(input == PlainInputValue(name, page));
+    const std::string select = GetSelectValue(name, page);
+    RequireWithinBudget(ThreadSeconds() - begin, page.size());
+
+    // The plain rules are themselves searched by backtracking; on large pages they would
+    // spend the fuzzer's time, so the answers are compared on pages up to this size.
+    constexpr std::size_t kLargestComparedPage = 8192;
+    const bool compared = page.size() <= kLargestComparedPage;
+    Require(!compared || input == PlainInputValue(name, page));
     Require(input.empty() || page.find("name=" + name) != std::string::npos);
 
-    const std::string select = GetSelectValue(name, page);
-    Require(select == PlainSelectValue(name, page));
+    Require(!compared || select == PlainSelectValue(name, page));
     for (const char c : select)
         Require(IsWord(c));
     Require(select.empty() || page.find("<select") != std::string::npos);
@@ -144,9 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string page = provider.ConsumeRemainingBytesAsString();
 
     CheckPageFunctions(LettersAndDigits(rawName), page);
-    // Any other name is escaped into the list's name test and must not disturb it.
+    // Any other name is matched literally and must not disturb the search.
+    const double begin = ThreadSeconds();
     (void)GetSelectValue(rawName, page);
     (void)GetInputValue(rawName, page);
+    RequireWithinBudget(ThreadSeconds() - begin, page.size());
     CheckAddressFunctions(page, rawName);
     CheckAddressFunctions(rawName, page);
     return 0;

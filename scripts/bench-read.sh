@@ -33,7 +33,7 @@ trap cleanup EXIT
 
 # A throwaway password, in files only: velctl reads it from one, curl from its config file.
 password=bench$RANDOM$RANDOM
-printf '%s\n' "$password" >"$work/password"
+(umask 077 && printf '%s\n' "$password" >"$work/password")
 cat >"$work/curl.conf" <<CONF
 anyauth
 user = ":$password"

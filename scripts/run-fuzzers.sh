@@ -14,6 +14,9 @@ for fuzzer in build-fuzz/bin/fuzz_*; do
     seeds=()
     [[ -d fuzz/corpus/${name#fuzz_} ]] && seeds=("fuzz/corpus/${name#fuzz_}")
     echo "run-fuzzers: $name for ${seconds}s"
+    # Pages as large as the crafted seeds, so the page look-ups' time budget meets them.
+    extra=()
+    [[ $name == fuzz_page ]] && extra=(-max_len=262144)
     "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-        "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
+        "${extra[@]}" "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
 done

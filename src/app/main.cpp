@@ -2,9 +2,12 @@
 #include <QTimer>
 
 #include "configurator.h"
+#include "credentials/credential_store.h"
+#include "credentials/process_protection.h"
 
 int main(int argc, char* argv[])
 {
+    vel::credentials::MarkProcessNotDumpable();
     QApplication application(argc, argv);
     vel::SetApplicationTitle();
     vel::Configurator configurator;
@@ -13,5 +16,9 @@ int main(int argc, char* argv[])
     // Start-up measurements end the program as soon as the window is up.
     QTimer::singleShot(0, &application, &QCoreApplication::quit);
 #endif
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // A store call that never ended would hold the program's end for ever.
+    if (vel::credentials::StoreCallStillRunning())
+        vel::credentials::EndProcessNow(code);
+    return code;
 }

@@ -1,8 +1,12 @@
 #include "credentials/credential_store.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -23,6 +27,9 @@ const QString kKey = QStringLiteral("DevicePassword");
 // Long enough for the operator to answer an unlock prompt of the store, short enough that a
 // store which never answers does not hold the caller for good.
 constexpr int kStoreTimeoutMs = 30000;
+
+// Store jobs started and not yet finished, whether or not anyone still waits for them.
+std::atomic<int> g_unfinishedJobs{0};
 
 StoreStatus StatusOf(QKeychain::Error error)
 {
@@ -72,6 +79,9 @@ void Run(QKeychain::Job* job, QObject* context,
             done(status, data);
     };
     job->setAutoDelete(false);
+    ++g_unfinishedJobs;
+    // Counted down on the store thread, whatever became of the context.
+    QObject::connect(job, &QKeychain::Job::finished, [] { --g_unfinishedJobs; });
     QObject::connect(job, &QKeychain::Job::finished, context, [answer](QKeychain::Job* finished) {
         QByteArray data;
         if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
@@ -127,6 +137,19 @@ LoadResult LoadDevicePassword()
         std::future_status::ready)
         return {};
     return answer.get();
+}
+
+bool StoreCallStillRunning()
+{
+    return g_unfinishedJobs.load() > 0;
+}
+
+void EndProcessNow(int code)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace vel::credentials

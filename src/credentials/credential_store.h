@@ -27,4 +27,13 @@ void SaveDevicePassword(const std::string& password, QObject* context,
 // For a command-line caller with no window to keep alive: blocks until the store answers.
 [[nodiscard]] LoadResult LoadDevicePassword();
 
+// True while a store call that its caller stopped waiting for is still running. Such a call
+// blocks Qt's session-bus thread, and Qt's exit handlers wait for that thread for ever: a
+// program must then end with EndProcessNow instead of returning from main.
+[[nodiscard]] bool StoreCallStillRunning();
+
+// Flushes the standard streams and ends the process with code at once, without exit
+// handlers or destructors.
+[[noreturn]] void EndProcessNow(int code);
+
 } // namespace vel::credentials

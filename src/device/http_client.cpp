@@ -31,6 +31,13 @@ bool AppendHeader(HeaderList& list, const std::string& line)
     return true;
 }
 
+// "HTTP/1.1 100 Continue": a 1xx status, after which the real answer's header follows.
+bool IsInterimStatusLine(std::string_view line)
+{
+    const auto space = line.find(' ');
+    return space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
+}
+
 bool SameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -70,10 +77,21 @@ HttpClient::~HttpClient()
         m_curl->multiCleanup(m_multi);
 }
 
-void HttpClient::SetTotalTimeout(std::chrono::milliseconds timeout)
+void HttpClient::StartDeadline()
 {
-    if (m_easy != nullptr)
-        m_curl->easySetopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    if (m_totalTimeout)
+        m_deadline = std::chrono::steady_clock::now() + *m_totalTimeout;
+}
+
+void HttpClient::ApplyDeadline()
+{
+    if (!m_deadline)
+        return;
+    // What is left of the call's time, at least 1 ms: 0 would mean no limit to libcurl.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        *m_deadline - std::chrono::steady_clock::now());
+    m_curl->easySetopt(m_easy, CURLOPT_TIMEOUT_MS,
+                       static_cast<long>(std::max<long long>(1, left.count())));
 }
 
 void HttpClient::SetHeader(std::string_view name, std::string_view value)
@@ -98,6 +116,8 @@ Answer HttpClient::Get(const std::string& url)
         return {};
     m_curl->easySetopt(m_easy, CURLOPT_URL, url.c_str());
     m_curl->easySetopt(m_easy, CURLOPT_HTTPGET, 1L);
+    // One bound for the whole call, the repeat with the password included.
+    StartDeadline();
     Answer answer = Perform(true);
     // Only a whole 401 answer leads to a repeat; a broken one is final.
     if (answer.end == TransferEnd::Answered && answer.status == 401 && PasswordHandle())
@@ -117,6 +137,7 @@ Answer HttpClient::Post(const std::string& url, const std::string& body,
     m_curl->easySetopt(m_easy, CURLOPT_URL, url.c_str());
     m_curl->easySetopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     m_curl->easySetopt(m_easy, CURLOPT_POSTFIELDS, body.c_str());
+    StartDeadline();
     return Perform(false);
 }
 
@@ -129,11 +150,14 @@ Answer HttpClient::Perform(bool keepBody)
             return answer;
     }
     m_curl->easySetopt(m_easy, CURLOPT_HTTPHEADER, headers.get());
+    ApplyDeadline();
 
     m_answer = &answer;
     m_keepBody = keepBody;
     m_connected = false;
     m_headerEnded = false;
+    m_finalHeaderEnded = false;
+    m_interimHeader = false;
     const TransferResult transfer = RunTransfer();
     m_answer = nullptr;
     m_curl->easySetopt(m_easy, CURLOPT_HTTPHEADER, nullptr);
@@ -209,10 +233,21 @@ std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count
 {
     auto* client = static_cast<HttpClient*>(self);
     const std::string_view line(data, size * count);
+    client->m_lastActivity = std::chrono::steady_clock::now();
+    // Lines after the final header are the trailer of a chunked body, and libcurl does not
+    // pass the empty line that closes it: they leave the answer whole.
+    if (client->m_finalHeaderEnded)
+        return size * count;
     // Every header line of an answer, interim ones included; the last block must end with
     // its empty line for the answer to count as whole.
-    client->m_headerEnded = line == "\r\n" || line == "\n";
-    client->m_lastActivity = std::chrono::steady_clock::now();
+    if (line == "\r\n" || line == "\n") {
+        client->m_headerEnded = true;
+        client->m_finalHeaderEnded = !client->m_interimHeader;
+    } else {
+        client->m_headerEnded = false;
+        if (line.starts_with("HTTP/"))
+            client->m_interimHeader = IsInterimStatusLine(line);
+    }
     return size * count;
 }
 

@@ -43,8 +43,9 @@ public:
 
     // A request fails when, once connected, no data arrives for this long.
     void SetIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
-    // A request fails when it has not ended after this long, connecting included.
-    void SetTotalTimeout(std::chrono::milliseconds timeout);
+    // A call (Get with its repeat, or Post) fails when it has not ended after this long,
+    // connecting included.
+    void SetTotalTimeout(std::chrono::milliseconds timeout) { m_totalTimeout = timeout; }
     // Adds a request header, replacing one of the same name.
     void SetHeader(std::string_view name, std::string_view value);
     // A stop request ends a request under way at once, as TransferEnd::Failed.
@@ -71,6 +72,8 @@ private:
         bool stalled = false; // given up for lack of data
     };
 
+    void StartDeadline();
+    void ApplyDeadline();
     Answer Perform(bool keepBody);
     TransferResult RunTransfer();
 
@@ -84,6 +87,8 @@ private:
     CURLM* m_multi = nullptr;
     std::vector<std::pair<std::string, std::string>> m_headers;
     std::optional<std::chrono::milliseconds> m_idleTimeout;
+    std::optional<std::chrono::milliseconds> m_totalTimeout;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::stop_token m_stop;
     int m_lastStatus = 0;
 
@@ -92,6 +97,8 @@ private:
     bool m_keepBody = false;
     bool m_connected = false;
     bool m_headerEnded = false;
+    bool m_finalHeaderEnded = false; // later lines are a chunked body's trailer
+    bool m_interimHeader = false;    // the header block under way has a 1xx status
     std::chrono::steady_clock::time_point m_lastActivity;
 };
 

@@ -18,6 +18,9 @@ TMyHTTPClient::TMyHTTPClient(std::string devicePassword)
     : m_devicePassword(std::move(devicePassword))
 {
     SetIdleTimeout(std::chrono::milliseconds(2000));
+    // A unit that sends a byte now and then never trips the idle time-out; this bound ends
+    // every page read.
+    SetTotalTimeout(kPageReadTimeout);
 }
 
 bool TMyHTTPClient::PasswordHandle()

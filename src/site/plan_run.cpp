@@ -120,10 +120,12 @@ PlanOutcome RunRow(const PlanRow& row, const PlanRequest& request)
     const TVelType kind = ToolsUnit::GetVelType(before.settings);
     std::vector<std::string> foreign;
     std::vector<MainUnit::FieldEdit> edits;
+    std::vector<std::string> editedFields;
     for (const PlanEdit& edit : row.edits) {
         if (!MainUnit::KindWritesField(kind, edit.field))
             foreign.push_back(edit.field);
         edits.push_back(edit.edit);
+        editedFields.push_back(edit.field);
     }
     if (!foreign.empty()) {
         outcome.result = kResultKindMismatch;
@@ -131,7 +133,8 @@ PlanOutcome RunRow(const PlanRow& row, const PlanRequest& request)
                           " and does not take " + Joined(foreign);
         return outcome;
     }
-    const EditedList edited = BuildEditedList(before.settings, kind, edits, request.password);
+    const EditedList edited =
+        BuildEditedList(before.settings, kind, edits, editedFields, request.password);
     if (edited.failure != 0) {
         outcome.result = edited.failure;
         outcome.message = edited.error;
@@ -145,7 +148,7 @@ PlanOutcome RunRow(const PlanRow& row, const PlanRequest& request)
             outcome.message = "would move to " + MoveText(moveTo);
         return outcome;
     }
-    outcome.result = WriteApplyList(row.address, edited.applyList, request.password);
+    outcome.result = WriteApplyList(row.address, edited.applyList, request.password).code;
     if (outcome.result != 0) {
         outcome.message =
             std::string(DeviceResultMessage(static_cast<DeviceResult>(outcome.result)));

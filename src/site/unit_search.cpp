@@ -27,6 +27,11 @@ SearchOutcome Search(std::chrono::seconds duration,
     using discoverunit::TCEUDPThrd;
     // The listener is there before the request goes out, so no early answer is missed.
     TCEUDPThrd listener(take);
+    if (listener.BindFailed()) {
+        listener.Join();
+        outcome.listening = false;
+        return outcome;
+    }
     try {
         discoverunit::SendDiscoveryRequest(discoverunit::DiscoveryRequest);
     } catch (const discoverunit::DiscoverySendError& error) {

@@ -10,8 +10,9 @@
 namespace vel::site {
 
 struct SearchOutcome {
-    bool sent = true;    // false when the request could not be sent from any address
-    int errorNumber = 0; // the socket error when it was not sent
+    bool listening = true; // false when the discovery port could not be bound; nothing sent
+    bool sent = true;      // false when the request could not be sent from any address
+    int errorNumber = 0;   // the socket error when it was not sent
     std::string description;
     std::vector<TCEVELDevice> units; // every unit listed, in order of arrival
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,41 @@ TEST(PageSearch, LargeListsTagsAndPagesKeepTheirValues)
         manyFields += "<input type=text name=B" + std::to_string(1000 + i) + " value=1>\n";
     manyFields += "<input type=text name=B1 value=42>";
     EXPECT_EQ(GetInputValue("B1", manyFields), "42");
+}
+
+// Pages built to make a backtracking search retry every later position from every earlier
+// one: the read-out's look-ups must stay linear (a quadratic search took minutes on these).
+TEST(PageSearch, CraftedPagesCostTimeLinearInTheirSize)
+{
+    std::string listNames;
+    for (const char* name :
+         {"B486", "B505", "B527", "B528", "B529", "B530", "B531", "B532", "B533", "B534"})
+        listNames += std::string("name=") + name + " ";
+    const auto openOptions = [](const std::string& names, int count) {
+        std::string page = "<select " + names + ">";
+        for (int i = 0; i < count; ++i)
+            page += "<option value=1 selected ";
+        return page + "</select>";
+    };
+    std::string fiveLists;
+    for (int i = 0; i < 5; ++i)
+        fiveLists += openOptions(listNames, 20000);
+    std::string tagOfNames = "<input ";
+    for (int i = 0; i < 100000; ++i)
+        tagOfNames += "name=B0 value=-";
+    tagOfNames += ">";
+
+    for (const std::string& page : {openOptions("name=B505", 100000), fiveLists, tagOfNames}) {
+        ASSERT_GT(page.size(), 1000u * 1000);
+        const auto begin = std::chrono::steady_clock::now();
+        for (const char* name :
+             {"B486", "B505", "B527", "B528", "B529", "B530", "B531", "B532", "B533", "B534"})
+            EXPECT_EQ(GetSelectValue(name, page), "");
+        for (const char* name : {"B0", "B1", "S98", "S800"})
+            EXPECT_EQ(GetInputValue(name, page), "");
+        // A linear search takes milliseconds here, even unoptimised on a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    }
 }
 
 TEST(DecodeHtmlEntities, TwoAndThreeDigitReferencesOnly)

@@ -297,8 +297,9 @@ TEST_F(LabDiscovery, VelctlPrintsEachUnitOnceWithItsNameBytes)
     const auto took = std::chrono::steady_clock::now() - begin;
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
+    // Control bytes are escaped; other bytes, valid UTF-8 or not, stay as they came.
     const std::string second_line =
-        "10.77.1.3\t00:1A:2B:00:00:02\tВЕЛ-500 ТН\t01.6A\tЗал \xFF\x01\n";
+        "10.77.1.3\t00:1A:2B:00:00:02\tВЕЛ-500 ТН\t01.6A\tЗал \xFF\\x01\n";
     EXPECT_TRUE(run.out == kUnit1Line + second_line || run.out == second_line + kUnit1Line)
         << run.out;
     EXPECT_GE(took, 1s);
@@ -320,6 +321,50 @@ TEST_F(LabDiscovery, VelctlListsOneLinePerIpAndMacPair)
                            "10.77.1.2\t00:1A:2B:00:00:EE\tВЕЛ-500 ТН/Ф\t01.6A\tUnit1\n");
     EXPECT_EQ(run.err,
               "velctl: address 10.77.1.2 is answered by 00:1A:2B:00:00:01, 00:1A:2B:00:00:EE\n");
+}
+
+// Anyone on the segment can answer: a forged name must not add a row, split a row into
+// more columns or reach the terminal as a control sequence.
+TEST_F(LabDiscovery, VelctlEscapesControlBytesOfForgedAnswers)
+{
+    const AnsweringUnit forger(
+        Unit(0), {AnswerBytes(UnitAnswer(1, 240, "Hall\n10.77.1.9\t00:1A:2B:00:00:09\tX\t1\tFake")),
+                  AnswerBytes(UnitAnswer(2, 240, "A\rB\tC\\x41\x7f")),
+                  AnswerBytes(UnitAnswer(3, 240, "\x1b]0;owned\x07\x1b[2J"))});
+    const ProcessResult run = Velctl({"discover", "--seconds", "1"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    const std::set<std::string> expected = {
+        "10.77.1.2\t00:1A:2B:00:00:01\tВЕЛ-500 ТН/Ф\t01.6A\t"
+        "Hall\\x0a10.77.1.9\\x0900:1A:2B:00:00:09\\x09X\\x091\\x09Fake",
+        "10.77.1.3\t00:1A:2B:00:00:02\tВЕЛ-500 ТН/Ф\t01.6A\tA\\x0dB\\x09C\\x5cx41\\x7f",
+        "10.77.1.4\t00:1A:2B:00:00:03\tВЕЛ-500 ТН/Ф\t01.6A\t\\x1b]0;owned\\x07\\x1b[2J",
+    };
+    std::set<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end = run.out.find('\n'); end != std::string::npos;
+         from = end + 1, end = run.out.find('\n', from))
+        lines.insert(run.out.substr(from, end - from));
+    EXPECT_EQ(from, run.out.size()) << "the output ends with a line end";
+    EXPECT_EQ(lines, expected) << run.out;
+}
+
+TEST_F(LabDiscovery, VelctlNamesTheDiscoveryPortItCannotBindAndSendsNothing)
+{
+    asio::io_context io;
+    // Held without address reuse, the port cannot be shared.
+    asio::ip::udp::socket holder(io, asio::ip::udp::v4());
+    holder.bind({asio::ip::address_v4::any(), discoverunit::kDiscoveryPort});
+    const AnsweringUnit unit(Unit(0), {AnswerBytes(UnitAnswer(1))});
+
+    const auto begin = std::chrono::steady_clock::now();
+    const ProcessResult run = Velctl({"discover", "--seconds", "1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("UDP port 30718"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+    EXPECT_TRUE(ReceivedBy(unit, 1).empty())
+        << "a request was sent although no answer could be heard";
 }
 
 TEST_F(LabDiscovery, VelctlWithoutAnswersPrintsNothingAndSucceeds)

@@ -25,5 +25,8 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     });
     QCoreApplication::exec();
+    // The end of the configurator's and velctl's main.
+    if (vel::credentials::StoreCallStillRunning())
+        vel::credentials::EndProcessNow(0);
     return 0;
 }

@@ -552,7 +552,7 @@ void PasswordTests::velctlWithoutPasswordFileNamesUnavailableStore()
         QVERIFY(elapsed.elapsed() < 10000);
         const QByteArray errors = tool.readAllStandardError();
         QVERIFY2(tool.exitStatus() == QProcess::NormalExit, errors.constData());
-        QCOMPARE(tool.exitCode(), 64);
+        QCOMPARE(tool.exitCode(), 65);
         QCOMPARE(errors,
                  QByteArray("velctl: the credential store is not available; give --password-file "
                             "FILE\n"));
@@ -596,11 +596,13 @@ void PasswordTests::silentBusHoldsCallerNoLongerThanBoundAndNotFrozen()
     // The caller's timer kept firing all along (one tick per 100 ms, some slack for load).
     QVERIFY2(match.captured(3).toInt() >= ms / 100 * 8 / 10, qPrintable(line));
 
-    // Qt's bus connection ends only when the bus lets go of it; then the probe can exit.
+    // Qt's bus connection ends only when the bus lets go of it, and Qt's exit handlers would
+    // wait for it; the program ends as the configurator and velctl do, without them.
+    QVERIFY(probe.state() == QProcess::NotRunning || probe.waitForFinished(5000));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
     connection->abort();
     bus.close();
-    QVERIFY(probe.waitForFinished(10000));
-    QCOMPARE(probe.exitCode(), 0);
 }
 
 int main(int argc, char** argv)

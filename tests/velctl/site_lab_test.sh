@@ -16,7 +16,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-echo secret12 >"$work/password"
+(umask 077 && echo secret12 >"$work/password")
 # start_unit NAME K MAC [OPTION...]: velsim as a unit in lab namespace K, answering searches.
 start_unit() {
     local name=$1 k=$2 mac=$3

@@ -111,6 +111,9 @@ protected:
         s_dir = pattern;
         std::ofstream(s_dir / "password") << kPassword << "\n";
         std::ofstream(s_dir / "wrong-password") << "secret13\n";
+        // Readable by the owner only, as a password file should be.
+        for (const char* name : {"password", "wrong-password"})
+            fs::permissions(s_dir / name, fs::perms::owner_read | fs::perms::owner_write);
         // In reverse: the order of the output is the read-out's, not the unit's.
         std::ofstream settings(s_dir / "settings", std::ios::binary);
         for (auto line = kPageLines.rbegin(); line != kPageLines.rend(); ++line)

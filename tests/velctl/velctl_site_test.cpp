@@ -63,6 +63,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         s_dir = pattern;
         std::ofstream(s_dir / "password") << kPassword << "\n";
+        // Readable by the owner only, as a password file should be.
+        fs::permissions(s_dir / "password", fs::perms::owner_read | fs::perms::owner_write);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
@@ -388,6 +390,27 @@ TEST_F(VelctlSite, PlanDryRunPostsNothing)
                           "127.14.3.20,0,,-\r\n");
     EXPECT_EQ(ReadFile(site.terminals.postLog), "");
     EXPECT_EQ(ReadFile(site.centrals.postLog), "");
+}
+
+// A row is checked against the unit it reads, as apply checks its edits: a value the
+// window would show red is refused with apply's 64 and not written.
+TEST_F(VelctlSite, PlanRowsTheWindowWouldShowRedAreNotWritten)
+{
+    START_SITE(site, 6);
+    const std::string plan = WritePlan("red.csv", "address,NewGWEdit,NewMaskEdit,NewIPAddressEdit\n"
+                                                  "127.14.6.1,10.9.9.9,,\n"
+                                                  "127.14.6.2,,255.0.255.0,\n"
+                                                  "127.14.6.7,,,192.168.7.50\n");
+    const ProcessResult result = Velctl({"plan", plan});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.out,
+              "address,result,message,verified\r\n"
+              "127.14.6.1,64,NewGWEdit: the gateway is not an address in the unit's subnet; "
+              "nothing is written,-\r\n"
+              "127.14.6.2,64,NewMaskEdit: not a valid subnet mask; nothing is written,-\r\n"
+              "127.14.6.7,64,NewGWEdit: the gateway is not an address in the unit's subnet; "
+              "nothing is written,-\r\n");
+    EXPECT_EQ(ReadFile(site.terminals.postLog), "");
 }
 
 TEST_F(VelctlSite, PlanIsCheckedWholeBeforeAnyUnitIsContacted)

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "core/apply_list.h"
+#include "core/byte_escaping.h"
 #include "core/device_result.h"
 #include "core/field_edit.h"
 #include "core/parameter_catalogue.h"
@@ -30,6 +31,7 @@ struct ApplyRequest {
     bool dryRun = false;
     std::optional<std::string> backupFile;
     std::vector<MainUnit::FieldEdit> edits;
+    std::vector<std::string> editedFields;
 };
 
 // Checks every argument before anything is sent; prints why and gives false on a bad one.
@@ -60,6 +62,7 @@ bool ParseArguments(std::span<const std::string_view> args, ApplyRequest& reques
                 return false;
             }
             request.edits.push_back(std::move(parsed.edit));
+            request.editedFields.emplace_back(arg.substr(0, arg.find('=')));
         }
     }
     if (!haveAddress) {
@@ -93,18 +96,23 @@ void PrintList(const SettingsList& list)
         if (nv.hasSeparator && MainUnit::CarriesDevicePassword(nv.name))
             std::cout << nv.name << '=' << kHiddenValue << '\n';
         else
-            std::cout << line << '\n';
+            // A unit's bytes reach the terminal escaped.
+            std::cout << ToolsUnit::EscapeControlBytes(line) << '\n';
     }
     std::cout.flush();
 }
 
 int Write(std::string_view address, const SettingsList& list, const std::string& password)
 {
-    const int code = site::WriteApplyList(std::string(address), list, password);
+    const site::WriteResult result = site::WriteApplyList(std::string(address), list, password);
     // Unlike the window, a script is also told of a write that may have been taken: it fails.
-    if (code != 0)
-        std::cerr << DeviceResultMessage(static_cast<DeviceResult>(code)) << "\n";
-    return code;
+    if (result.code != 0)
+        std::cerr << DeviceResultMessage(static_cast<DeviceResult>(result.code)) << "\n";
+    else if (!result.Successful())
+        // The unit may still have taken the values; the operator learns it did not say so.
+        std::cerr << "velctl: the unit answered the write with HTTP status " << result.status
+                  << "\n";
+    return result.code;
 }
 
 } // namespace
@@ -133,10 +141,11 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
         return site::kResultKindMismatch;
     }
     // A restore fills the fields from the backup instead of the unit.
-    const site::EditedList edited =
-        site::BuildEditedList(backup ? *backup : readList, kind, request.edits, password);
+    const site::EditedList edited = site::BuildEditedList(
+        backup ? *backup : readList, kind, request.edits, request.editedFields, password);
     if (edited.failure != 0) {
-        std::cerr << edited.error << "\n";
+        // The text may quote a value from the unit or the file.
+        std::cerr << ToolsUnit::EscapeControlBytes(edited.error) << "\n";
         return edited.failure;
     }
     PrintList(edited.applyList);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "core/byte_escaping.h"
 #include "site/unit_search.h"
 
 namespace vel::velctl {
@@ -15,8 +16,13 @@ constexpr int kMaxSeconds = 86400;
 
 void PrintUnit(const TCEVELDevice& device)
 {
-    std::cout << device.IPAddress << '\t' << device.MACAddress << '\t' << device.TypeName << '\t'
-              << device.Version << '\t' << device.DeviceName << '\n'
+    // Anyone on the segment can answer: every field is escaped, so a tab, line end or
+    // terminal sequence in a datagram cannot forge a row or reach the terminal.
+    using ToolsUnit::EscapeControlBytes;
+    std::cout << EscapeControlBytes(device.IPAddress) << '\t'
+              << EscapeControlBytes(device.MACAddress) << '\t'
+              << EscapeControlBytes(device.TypeName) << '\t' << EscapeControlBytes(device.Version)
+              << '\t' << EscapeControlBytes(device.DeviceName) << '\n'
               << std::flush;
 }
 
@@ -38,6 +44,13 @@ std::optional<std::vector<TCEVELDevice>> SearchUnits(int seconds, bool print)
     const site::SearchOutcome outcome =
         site::Search(std::chrono::seconds(seconds),
                      print ? PrintUnit : std::function<void(const TCEVELDevice&)>());
+    // Without the port no answer can be heard: an empty list would be a lie.
+    if (!outcome.listening) {
+        std::cerr << "velctl: cannot listen for answers on UDP port "
+                  << discoverunit::kDiscoveryPort
+                  << " (another program holds it); nothing was sent\n";
+        return std::nullopt;
+    }
     if (!outcome.sent) {
         std::cerr << "velctl: the discovery request could not be sent: socket error "
                   << outcome.errorNumber << ": " << outcome.description << "\n";

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "core/address_rules.h"
+#include "core/byte_escaping.h"
 #include "core/device_result.h"
 #include "core/settings_list.h"
 #include "device/read_out.h"
@@ -20,7 +21,7 @@ int ReadUnit(const GlobalOptions& options, std::string_view address, SettingsLis
         return kExitUsage;
     }
     if (!LoadPassword(options, password))
-        return kExitUsage;
+        return kExitNoPassword;
     HTTPToolsUnit::ReadResult result = HTTPToolsUnit::ReadVelSettings(address, password);
     if (result.code != DeviceResult::Ok) {
         std::cerr << result.message << "\n";
@@ -40,9 +41,10 @@ int RunRead(const GlobalOptions& options, std::span<const std::string_view> args
     std::string password;
     if (const int failure = ReadUnit(options, args[0], settings, password); failure != 0)
         return failure;
-    // The values go out as the unit sent them: raw bytes, no conversion.
-    const std::string text = settings.Join("\n");
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    // A unit's bytes reach the terminal escaped: a line feed in a value cannot forge a line,
+    // an escape sequence cannot drive the terminal.
+    for (const std::string& line : settings.Lines())
+        std::cout << ToolsUnit::EscapeControlBytes(line) << '\n';
     std::cout.flush();
     return 0;
 }

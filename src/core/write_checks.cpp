@@ -1,0 +1,180 @@
+#include "write_checks.h"
+
+#include <algorithm>
+#include <array>
+
+#include "address_rules.h"
+#include "field_edit.h"
+#include "field_rules.h"
+#include "integer_text.h"
+#include "page_parsing.h"
+#include "parameter_catalogue.h"
+
+namespace vel::MainUnit {
+namespace {
+
+// Every field an edit can name, in the order they are checked.
+constexpr std::array<std::string_view, 16> kFields = {
+    "NewIPAddressEdit", "NewMaskEdit",          "NewGWEdit",          "NewDNSEdit",
+    "DHCPNameEdit",     "SNMPLocEdit",          "VolumeEdit",         "StreamTypeEdit",
+    "StreamIPAddrEdit", "IsIpAddressStatic",    "NewIPAddressGLEdit", "NewMaskGLEdit",
+    "NewGWGLEdit",      "StreamConnTypeGLEdit", "StreamIPAddrGLEdit", "StreamBitrateGLEdit",
+};
+
+constexpr int kLastPort = 65535;
+
+std::string_view KindText(TVelType kind)
+{
+    switch (kind) {
+    case TVelType::velTN:
+        return "a terminal unit (VELTN)";
+    case TVelType::velGL:
+        return "a central unit (VELGL)";
+    case TVelType::velUnknown:
+        break;
+    }
+    return "a unit of unknown kind (VELUNK)";
+}
+
+bool GatewayValid(std::string_view address, std::string_view mask, std::string_view gateway)
+{
+    return CheckAddressFields(address, mask, gateway).gateway;
+}
+
+bool PortValid(std::string_view port)
+{
+    const std::optional<int> number = ToInteger(port);
+    return number && *number >= 1 && *number <= kLastPort;
+}
+
+// Whether the stream line built from the field reads back as the stream type chosen.
+bool TerminalStreamValid(const TerminalFields& terminal)
+{
+    const std::string& field = terminal.streamIPAddr;
+    std::optional<HostPort> target;
+    if (ToolsUnit::IsIpAddress(field))
+        target = HostPort{field, std::string(catalogue::kStreamPort)};
+    else
+        target = ToolsUnit::SplitHostPort(field);
+    switch (terminal.streamType) {
+    case kStreamTypeMulticast:
+        return target && ToolsUnit::IsIpAddress(target->address) &&
+               ToolsUnit::IsMulticastAddress(target->address) && PortValid(target->port);
+    case kStreamTypeRequest:
+        return target && ToolsUnit::IsValidIpAddress(target->address) && PortValid(target->port);
+    case kStreamTypeHttp: {
+        const auto url = ToolsUnit::ParseStreamUrl(field);
+        return url && url->streamType == kStreamHttp;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CentralStreamValid(const CentralFields& central)
+{
+    const std::string& address = central.streamIPAddrGL;
+    if (central.streamConnType == kConnTypeMulticast)
+        return ToolsUnit::IsIpAddress(address) && ToolsUnit::IsMulticastAddress(address);
+    return ToolsUnit::IsValidIpAddress(address) && !ToolsUnit::IsMulticastAddress(address);
+}
+
+bool IsTerminalAddress(std::string_view name)
+{
+    return name == "NewIPAddressEdit" || name == "NewMaskEdit" || name == "NewGWEdit" ||
+           name == "NewDNSEdit";
+}
+
+// Whether a field of a box the kind writes goes into the write in the state the fields are
+// in: the window disables the others, and the write leaves their text out.
+bool WrittenNow(std::string_view name, const WindowFields& fields)
+{
+    if (IsTerminalAddress(name))
+        return fields.terminal.isIpAddressStatic;
+    if (name == "StreamIPAddrEdit")
+        return IsStreamAddressEnabled(fields.terminal.streamType);
+    if (name == "StreamIPAddrGLEdit")
+        return IsStreamAddressEnabled(fields.central.streamConnType);
+    return true;
+}
+
+// The value rule of one written field; empty when the value passes.
+std::string ValueProblem(std::string_view name, const WindowFields& fields)
+{
+    const TerminalFields& t = fields.terminal;
+    const CentralFields& c = fields.central;
+    if (name == "NewIPAddressEdit" || name == "NewIPAddressGLEdit") {
+        const std::string& address = name == "NewIPAddressEdit" ? t.newIPAddress : c.newIPAddressGL;
+        return ToolsUnit::IsValidIpAddress(address) ? "" : "not a valid unit address";
+    }
+    if (name == "NewMaskEdit" || name == "NewMaskGLEdit") {
+        const std::string& mask = name == "NewMaskEdit" ? t.newMask : c.newMaskGL;
+        return ToolsUnit::IsMaskValid(mask) ? "" : "not a valid subnet mask";
+    }
+    if ((name == "NewGWEdit" && !GatewayValid(t.newIPAddress, t.newMask, t.newGW)) ||
+        (name == "NewGWGLEdit" && !GatewayValid(c.newIPAddressGL, c.newMaskGL, c.newGWGL)))
+        return "the gateway is not an address in the unit's subnet";
+    if (name == "NewDNSEdit" && !t.newDNS.empty() && !ToolsUnit::IsValidIpAddress(t.newDNS))
+        return "not a valid DNS server address";
+    if (name == "StreamIPAddrEdit" && !TerminalStreamValid(t))
+        return "not a stream address for the stream type chosen (StreamTypeEdit)";
+    if (name == "StreamIPAddrGLEdit" && !CentralStreamValid(c))
+        return "not a stream address for the connection type chosen (StreamConnTypeGLEdit)";
+    return {};
+}
+
+bool Edited(std::span<const std::string> edited, std::string_view name)
+{
+    return std::find(edited.begin(), edited.end(), name) != edited.end();
+}
+
+// A field whose value depends on another is checked again when that one changes, as the
+// window recolours the gateway on a change of the address or the mask.
+bool DependsOnEdit(std::string_view name, std::span<const std::string> edited)
+{
+    if (IsTerminalAddress(name) && Edited(edited, "IsIpAddressStatic"))
+        return true;
+    if (name == "NewGWEdit")
+        return Edited(edited, "NewIPAddressEdit") || Edited(edited, "NewMaskEdit");
+    if (name == "NewGWGLEdit")
+        return Edited(edited, "NewIPAddressGLEdit") || Edited(edited, "NewMaskGLEdit");
+    if (name == "StreamIPAddrEdit")
+        return Edited(edited, "StreamTypeEdit");
+    if (name == "StreamIPAddrGLEdit")
+        return Edited(edited, "StreamConnTypeGLEdit");
+    return false;
+}
+
+} // namespace
+
+std::optional<EditRefusal> CheckEditedFields(TVelType kind, const WindowFields& fields,
+                                             std::span<const std::string> edited)
+{
+    for (const std::string_view field : kFields) {
+        if (Edited(edited, field) && !KindWritesField(kind, field))
+            return EditRefusal{std::string(field), "not written to " + std::string(KindText(kind))};
+    }
+    for (const std::string_view field : kFields) {
+        if (!Edited(edited, field) && !DependsOnEdit(field, edited))
+            continue;
+        if (!WrittenNow(field, fields))
+            continue;
+        if (std::string problem = ValueProblem(field, fields); !problem.empty())
+            return EditRefusal{std::string(field), std::move(problem)};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> FirstMissingNetworkOctet(const SettingsList& readList)
+{
+    for (const catalogue::AddressGroup& group :
+         {catalogue::kOwnAddress, catalogue::kMask, catalogue::kGateway}) {
+        for (const std::string_view name : group) {
+            if (readList.Value(name).empty())
+                return std::string(name);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace vel::MainUnit
