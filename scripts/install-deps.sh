@@ -9,6 +9,8 @@ packages=(
     # libraries
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n qtkeychain-qt6-dev
     libcurl4-openssl-dev libpcre2-dev libasio-dev libcpp-httplib-dev
+    # Wine's free Tahoma, the face the windows' fixed layout is measured for
+    fonts-wine
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev curl iproute2 util-linux procps python3 time
     # demo and screenshots

@@ -5,17 +5,18 @@
 #   busy       longest time the GUI thread is busy during a connect and a 1000-unit search
 # The connect talks to a simulated unit on 127.0.0.x; the search runs only inside a private
 # lab network (needs root) and is skipped otherwise.
-#   scripts/measure-figures.sh [RUNS]   (default 40 start-up runs per program)
+#   steps      where the start-up's processor time goes (bench/startup_steps.cpp)
+#   scripts/measure-figures.sh [RUNS]   (default 30 start-up runs per program)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-40}
+runs=${1:-30}
 bin=$root/build-release/bin
 source "$root/scripts/common.sh"
 export QT_QPA_PLATFORM=offscreen
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target velconfig_startup minimal_qt_startup minimal_qt_app \
-    gui_probe velsim >/dev/null
+    startup_steps gui_probe velsim >/dev/null
 
 work=$(mktemp -d)
 sim=
@@ -39,6 +40,9 @@ done
 v=$(median <velconfig.ms)
 m=$(median <minimal.ms)
 echo "start-up  velconfig ${v} ms, bare Qt window ${m} ms, ratio $(awk "BEGIN { printf \"%.2f\", $v / $m }") (goal <= 1.2; median of $runs)"
+for ((i = 0; i < 10; i++)); do "$bin/startup_steps" 2>/dev/null; done |
+    awk '{ sum[$1] += $2; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+         END { printf "steps    "; for (i = 1; i <= n; i++) printf " %s %.2f", order[i], sum[order[i]] / 10; print " (GUI thread processor ms, mean of 10)" }'
 
 # Memory and the connect's busy time against a simulated terminal unit.
 printf 'figures1\n' >password

@@ -17,12 +17,19 @@ void SetApplicationTitle()
     QApplication::setApplicationName(QStringLiteral("Конфигуратор ВЕЛ-500 IP"));
 }
 
-Configurator::Configurator() : m_mainForm(m_devicePassword), m_discoverForm(m_mainForm)
+Configurator::Configurator() : m_mainForm(m_devicePassword)
 {
-    m_mainForm.SetDiscoverForm(&m_discoverForm);
+    m_mainForm.SetDiscoverForm([this]() -> discoverunit::TDiscoverForm& { return DiscoverForm(); });
     // Closing the main window ends the program, even while the discovery window is open.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&m_mainForm, &TMainForm::Closed, qApp, &QApplication::quit);
+}
+
+discoverunit::TDiscoverForm& Configurator::DiscoverForm()
+{
+    if (!m_discoverForm)
+        m_discoverForm = std::make_unique<discoverunit::TDiscoverForm>(m_mainForm);
+    return *m_discoverForm;
 }
 
 } // namespace vel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QTranslator>
 
 #include "gui/device_password.h"
@@ -18,20 +20,21 @@ private:
 };
 
 // The configurator as the application starts it: Qt's own texts in Russian, the main window,
-// then the hidden discovery window. Closing the main window ends the event loop.
+// and the hidden discovery window, made when it is first needed (the first frame does not
+// need it). Closing the main window ends the event loop.
 class Configurator {
 public:
     Configurator();
 
     void Show() { m_mainForm.show(); }
     [[nodiscard]] TMainForm& MainForm() { return m_mainForm; }
-    [[nodiscard]] discoverunit::TDiscoverForm& DiscoverForm() { return m_discoverForm; }
+    [[nodiscard]] discoverunit::TDiscoverForm& DiscoverForm();
 
 private:
     QtTranslations m_qtTranslations; // first: the windows' dialogs come up translated
     credentials::DevicePasswordSetting m_devicePassword;
     TMainForm m_mainForm;
-    discoverunit::TDiscoverForm m_discoverForm;
+    std::unique_ptr<discoverunit::TDiscoverForm> m_discoverForm;
 };
 
 // The application's title, set before any window exists.

@@ -1,6 +1,7 @@
 #include "settings_fill.h"
 
 #include "address_rules.h"
+#include "field_rules.h"
 #include "integer_text.h"
 #include "page_parsing.h"
 #include "parameter_catalogue.h"
@@ -35,10 +36,10 @@ void FillAddresses(const SettingsList& list, WindowFields& fields)
 
     TerminalFields& terminal = fields.terminal;
     if (ToolsUnit::IpToLongWord(address) != 0) {
-        terminal.newIPAddress = address;
-        terminal.newMask = mask;
-        terminal.newDNS = dns;
-        terminal.newGW = ShownGateway(gateway);
+        terminal.newIPAddress = TrimmedText(address);
+        terminal.newMask = TrimmedText(mask);
+        terminal.newDNS = TrimmedText(dns);
+        terminal.newGW = TrimmedText(ShownGateway(gateway));
         terminal.isIpAddressStatic = true;
     } else {
         // Automatic addressing: the DNS field keeps what it showed.
@@ -128,8 +129,8 @@ void FillFields(SettingsList& readList, WindowFields& fields)
     fields.terminal.sonicIp = readList.Value(catalogue::kSonicIp) == "0";
     FillAddresses(readList, fields);
     FillConnectionType(readList, fields.central);
-    fields.terminal.dhcpName = readList.Value(catalogue::kDhcpName);
-    fields.terminal.snmpLocation = readList.Value(catalogue::kSnmpLocation);
+    fields.terminal.dhcpName = TrimmedText(readList.Value(catalogue::kDhcpName));
+    fields.terminal.snmpLocation = TrimmedText(readList.Value(catalogue::kSnmpLocation));
     fields.central.streamBitrate = BitrateIndex(readList.Value(catalogue::kBitrate));
     fields.terminal.volume = readList.Value(catalogue::kVolume);
     if (readList.Value(catalogue::kStream).empty())

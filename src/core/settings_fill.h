@@ -15,7 +15,10 @@ namespace vel::MainUnit {
 // AddressError for an address or gateway (or the shown stream slot's address) holding a
 // malformed dotted quad, and IntegerConversionError for a bit rate that is not a number;
 // the fields set before the error keep their new values, the later ones their old.
-// An empty S800 is replaced in the read list by S700, which the list keeps.
+// An empty S800 is replaced in the read list by S700, which the list keeps. The terminal
+// box's fields whose change rule trims (addresses, name, location) get their text trimmed
+// byte for byte, as the window shows them once the rule has run: the window and velctl
+// write the same bytes, and a value that is not UTF-8 keeps its bytes.
 void FillFields(SettingsList& readList, WindowFields& fields);
 
 } // namespace vel::MainUnit

@@ -3,6 +3,7 @@
 #include "ui_discover_form.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -26,23 +27,43 @@ constexpr int kStopPauseMs = 100;
 // How often the end of a stopped listener is looked for; each look takes microseconds.
 constexpr int kEndPollMs = 5;
 
-// The row's caption, the unit's IP address.
+// The row's caption, the unit's IP address, and its first sub-item, the MAC address.
 constexpr int kIpColumn = 0;
+constexpr int kMacColumn = 1;
 constexpr std::array<int, 5> kColumnWidths = {100, 120, 120, 70, 140};
 
-// Fixed border; system menu (with its close box) and minimise only.
-constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+// A tool window of the main window, so it stays above it. Fixed border; system menu (with
+// its close box) and minimise only.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
+
+// Rows of an address that more than one MAC answers for: a duplicate address on site.
+const QColor kSharedAddressColour(192, 0, 0);
+
+bool IsReturnKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 } // namespace
 
-TDiscoverForm::TDiscoverForm(TMainForm& mainForm, QWidget* parent)
-    : QWidget(parent, kWindowFlags), m_ui(std::make_unique<Ui::DiscoverForm>()),
+TDiscoverForm::TDiscoverForm(TMainForm& mainForm)
+    : QWidget(&mainForm, kWindowFlags), m_ui(std::make_unique<Ui::DiscoverForm>()),
       m_mainForm(mainForm), Timer1(new QTimer(this)), m_stopPause(new QTimer(this)),
       m_endPoll(new QTimer(this))
 {
+    // The main window's font, not the application's; set before the controls are made.
+    setAttribute(Qt::WA_WindowPropagation);
+    setFont(mainForm.font());
     m_ui->setupUi(this);
+    // Return presses a focused button and picks the selected unit, as on Windows.
+    m_ui->DiscoButton->setAutoDefault(true);
+    m_ui->CloseButton->setAutoDefault(true);
+    m_ui->DevicesListView->installEventFilter(this);
     FormCreate();
 }
 
@@ -99,6 +120,7 @@ void TDiscoverForm::DiscoButtonClick()
     }
     m_ui->DevicesListView->clear();
     m_listedPairs.clear();
+    m_rowsByAddress.clear();
     if (!m_discoveryThread) {
         // Each record reaches the window as a queued call, with the window as its context.
         m_discoveryThread = std::make_unique<TCEUDPThrd>([this](const TCEVELDevice& device) {
@@ -129,9 +151,30 @@ void TDiscoverForm::AddDevice(const TCEVELDevice& device)
         return;
     }
     m_listedPairs.insert({ip, mac});
-    new QTreeWidgetItem(m_ui->DevicesListView, {ip, mac, QString::fromStdString(device.TypeName),
-                                                QString::fromStdString(device.Version),
-                                                DeviceNameText(device.DeviceName)});
+    auto* row = new QTreeWidgetItem(m_ui->DevicesListView,
+                                    {ip, mac, QString::fromStdString(device.TypeName),
+                                     QString::fromStdString(device.Version),
+                                     DeviceNameText(device.DeviceName)});
+    QList<QTreeWidgetItem*>& rows = m_rowsByAddress[ip];
+    rows.append(row);
+    if (rows.size() > 1)
+        MarkSharedAddress(rows);
+}
+
+void TDiscoverForm::MarkSharedAddress(const QList<QTreeWidgetItem*>& rows)
+{
+    QStringList macs;
+    for (const QTreeWidgetItem* row : rows)
+        macs.append(row->text(kMacColumn));
+    const QString tip =
+        QStringLiteral("IP-адрес %1 у нескольких блоков: %2")
+            .arg(rows.constFirst()->text(kIpColumn), macs.join(QStringLiteral(", ")));
+    for (QTreeWidgetItem* row : rows) {
+        for (int column = 0; column < row->columnCount(); ++column) {
+            row->setForeground(column, kSharedAddressColour);
+            row->setToolTip(column, tip);
+        }
+    }
 }
 
 bool TDiscoverForm::IsDeviceListed(const QString& mac, const QString& ip) const
@@ -195,6 +238,18 @@ void TDiscoverForm::DevicesListViewDblClick()
     }
     m_mainForm.IPAddressEdit()->setText(ip);
     close();
+    // The operator goes on in the address field: Return connects.
+    m_mainForm.activateWindow();
+    m_mainForm.IPAddressEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TDiscoverForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->DevicesListView && IsReturnKey(event)) {
+        DevicesListViewDblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TDiscoverForm::CloseButtonClick()

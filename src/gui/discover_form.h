@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -10,6 +12,7 @@
 #include "core/discovery_answer.h"
 
 class QTimer;
+class QTreeWidgetItem;
 
 namespace Ui {
 class DiscoverForm;
@@ -23,13 +26,14 @@ namespace vel::discoverunit {
 
 class TCEUDPThrd;
 
-// The discovery window: runs 2000 ms searches, lists the units that answer and hands the
-// chosen unit's address to the main window. Closing it only hides it.
+// The discovery window, a tool window of the main window: runs 2000 ms searches, lists the
+// units that answer and hands the chosen unit's address to the main window. Closing it only
+// hides it.
 class TDiscoverForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TDiscoverForm(TMainForm& mainForm, QWidget* parent = nullptr);
+    explicit TDiscoverForm(TMainForm& mainForm);
     ~TDiscoverForm() override;
 
     TDiscoverForm(const TDiscoverForm&) = delete;
@@ -38,12 +42,16 @@ public:
     // Shows the window (not modal) and presses "Обновить".
     void ShowAndSearch();
 
-    // Appends a row for the unit unless its IP and MAC texts are listed already.
+    // Appends a row for the unit unless its IP and MAC texts are listed already. Rows of an
+    // address that more than one MAC answers for are marked, naming the MACs.
     void AddDevice(const TCEVELDevice& device);
     [[nodiscard]] bool IsDeviceListed(const QString& mac, const QString& ip) const;
 
     // The listener of the search in progress, or nullptr.
     [[nodiscard]] const TCEUDPThrd* DiscoveryThread() const { return m_discoveryThread.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -52,6 +60,7 @@ private:
     void DevicesListViewDblClick();
     void CloseButtonClick();
 
+    void MarkSharedAddress(const QList<QTreeWidgetItem*>& rows);
     void WaitForListenerEnd();
     void ShowSearchState();
 
@@ -65,6 +74,8 @@ private:
     // The IP and MAC texts of every row, so that a check for a listed unit need not read each
     // row: with a thousand units answering, that kept the window from painting.
     QSet<std::pair<QString, QString>> m_listedPairs;
+    // The rows of each listed IP text, in the order they came.
+    QHash<QString, QList<QTreeWidgetItem*>> m_rowsByAddress;
     // From Timer1's event to the listener's end; a press of "Обновить" meanwhile waits.
     bool m_ending = false;
     bool m_searchAfterEnd = false;

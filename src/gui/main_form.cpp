@@ -7,13 +7,16 @@
 #include <string_view>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -25,9 +28,11 @@
 #include "core/integer_text.h"
 #include "core/settings_fill.h"
 #include "gui/background_tasks.h"
+#include "gui/caption_style.h"
 #include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/message_boxes.h"
+#include "gui/window_font.h"
 #include "ui_main_form.h"
 
 namespace vel {
@@ -106,15 +111,20 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildWindow()
 {
+    // Before the controls exist, so that they are made in it rather than changed to it.
+    setFont(WindowFont());
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font = this->font();
-    // Narrow faces first where Tahoma is missing: the layout is measured for it.
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans")});
-    font.setPixelSize(11);
-    setFont(font);
+    auto* captionStyle = new CaptionStyle;
+    captionStyle->setParent(this);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(button) != nullptr ||
+            qobject_cast<QRadioButton*>(button) != nullptr)
+            button->setStyle(captionStyle);
+    }
+    // The caption hides the address group's frame behind it, as a group box title does.
+    m_ui->IpAddressStaticRadio->setAutoFillBackground(true);
     setFixedSize(size());
     move(409, 116);
 
@@ -127,6 +137,10 @@ void TMainForm::BuildWindow()
         m_statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         m_ui->MainStatusBar->addWidget(m_statusPanels[i]);
     }
+
+    // Return presses a focused button, as on Windows.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
 
     m_ui->SonicIPCheckBox->hide();
     m_ui->VolumeOverEdit->hide();
@@ -191,9 +205,9 @@ QLineEdit* TMainForm::IPAddressEdit() const
     return m_ui->IPAddressEdit;
 }
 
-void TMainForm::SetDiscoverForm(discoverunit::TDiscoverForm* discoverForm)
+void TMainForm::SetDiscoverForm(std::function<discoverunit::TDiscoverForm&()> discoverForm)
 {
-    m_discoverForm = discoverForm;
+    m_discoverForm = std::move(discoverForm);
 }
 
 // ---- State ----
@@ -527,8 +541,8 @@ void TMainForm::IPAddressEditKeyDown(int key)
 
 void TMainForm::DiscoverButtonClick()
 {
-    if (m_discoverForm != nullptr)
-        m_discoverForm->ShowAndSearch();
+    if (m_discoverForm)
+        m_discoverForm().ShowAndSearch();
 }
 
 void TMainForm::TellReadFailure(std::string_view message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,7 +59,9 @@ public:
     // What the discovery window uses.
     [[nodiscard]] QPushButton* ConDisconButton() const;
     [[nodiscard]] QLineEdit* IPAddressEdit() const;
-    void SetDiscoverForm(discoverunit::TDiscoverForm* discoverForm);
+    // Where "Поиск блока" finds the discovery window; it may make the window at that first
+    // press, since the first frame does not need it.
+    void SetDiscoverForm(std::function<discoverunit::TDiscoverForm&()> discoverForm);
     // The press of "Подключиться"/"Отключиться". The program presses it through here: a
     // disabled button (an invalid name while connected) ignores QPushButton::click().
     void ConDisconButtonClick();
@@ -138,7 +141,7 @@ private:
 
     std::unique_ptr<Ui::MainForm> m_ui;
     credentials::DevicePasswordSetting& m_devicePassword;
-    discoverunit::TDiscoverForm* m_discoverForm = nullptr;
+    std::function<discoverunit::TDiscoverForm&()> m_discoverForm;
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
 
     bool m_isConnected = false;

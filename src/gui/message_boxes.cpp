@@ -1,20 +1,41 @@
 #include "gui/message_boxes.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace vel {
 namespace {
+
+// Room beside the title for the title bar's icon and close box.
+constexpr int kTitleBarRoom = 96;
 
 MessageBoxRecorder* g_recorder = nullptr;
 
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, icon, text);
+    box->exec();
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                            const QString& text)
+{
+    const QString title = QCoreApplication::applicationName();
+    auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok, parent);
+    // A short text would give a box too narrow for its title, which the title bar then cuts.
+    const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(titleFont.horizontalAdvance(title) + kTitleBarRoom, 0),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
+}
 
 MessageBoxRecorder::MessageBoxRecorder() : m_previous(g_recorder)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QList>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,10 @@ enum class MessageKind {
 // closed it. GUI thread only.
 void ShowMessage(QWidget* parent, const QString& text);
 void ShowError(QWidget* parent, const QString& text);
+
+// The box ShowMessage and ShowError show, at least as wide as its title needs.
+[[nodiscard]] std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                                          const QString& text);
 
 struct ShownMessage {
     MessageKind kind = MessageKind::Message;

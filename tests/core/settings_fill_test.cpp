@@ -238,15 +238,46 @@ TEST(FillFields, TextsAreTakenByteForByte)
     SettingsList list = TerminalReadList();
     const std::string cp1251Name = "\xc7\xe0\xeb 1"; // not UTF-8
     list.SetValue("S98", cp1251Name);
-    list.SetValue("S462", " hall ");
     list.SetValue("B244", "abc");
     list.SetValue("B277b7", "00");
     WindowFields f = PreviousFields();
     FillFields(list, f);
     EXPECT_EQ(f.terminal.dhcpName, cp1251Name);
-    EXPECT_EQ(f.terminal.snmpLocation, " hall ");
     EXPECT_EQ(f.terminal.volume, "abc");
     EXPECT_FALSE(f.terminal.sonicIp) << "only the text 0 ticks the box";
+}
+
+// The fields whose rule trims show the trimmed text; the others keep every byte.
+TEST(FillFields, TrimsTheFieldsTheWindowTrimsByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string (*shown)(const WindowFields&);
+        std::string expected;
+    };
+    const auto name = [](const WindowFields& f) { return f.terminal.dhcpName; };
+    const auto location = [](const WindowFields& f) { return f.terminal.snmpLocation; };
+    const auto mask = [](const WindowFields& f) { return f.terminal.newMask; };
+    const auto centralMask = [](const WindowFields& f) { return f.central.newMaskGL; };
+    const auto dns = [](const WindowFields& f) { return f.terminal.newDNS; };
+    const auto volume = [](const WindowFields& f) { return f.terminal.volume; };
+    const std::vector<Case> cases = {
+        {"S98", " unit 1 ", name, "unit 1"},
+        {"S98", "\t\xc7\xe0\xeb\xff \r", name, "\xc7\xe0\xeb\xff"},
+        {"S462", " hall ", location, "hall"},
+        {"N8B0", " 255", mask, "255.255.255.0"},
+        {"N8B0", " 255", centralMask, " 255.255.255.0"},
+        {"B64", "\x01 8", dns, "8.8.4.4"},
+        {"B244", " 8", volume, " 8"},
+    };
+    for (const Case& c : cases) {
+        SettingsList list = TerminalReadList();
+        list.SetValue(c.name, c.value);
+        WindowFields f = PreviousFields();
+        FillFields(list, f);
+        EXPECT_EQ(c.shown(f), c.expected) << c.name << "=" << c.value;
+    }
 }
 
 // A raised error leaves the fields filled up to the failing step.

@@ -39,7 +39,7 @@ void DiscoverFormSendFailureTests::failedSendShowsErrorAndKeepsListener()
     vel::test::MainFormFixture fixture(std::nullopt);
     TMainForm& main = *fixture.form;
     TDiscoverForm discover(main);
-    main.SetDiscoverForm(&discover);
+    main.SetDiscoverForm([&discover]() -> TDiscoverForm& { return discover; });
     auto* timer = discover.findChild<QTimer*>(QStringLiteral("Timer1"));
     auto* refresh = discover.findChild<QPushButton*>(QStringLiteral("DiscoButton"));
     const vel::MessageBoxRecorder& boxes = fixture.messages;

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -147,7 +148,7 @@ void DiscoverFormTests::init()
     m_fixture = std::make_unique<vel::test::MainFormFixture>();
     m_main = m_fixture->form.get();
     m_discover = std::make_unique<TDiscoverForm>(*m_main);
-    m_main->SetDiscoverForm(m_discover.get());
+    m_main->SetDiscoverForm([this]() -> TDiscoverForm& { return *m_discover; });
     m_main->show();
 }
 
@@ -335,6 +336,18 @@ void DiscoverFormTests::oneRowPerAddressPair()
                                      {m_sharedIp, kMacB, QStringLiteral("three")}};
     QCOMPARE(listed, expected);
     QCOMPARE(List()->topLevelItemCount(), 3);
+
+    // The two units answering for one address are marked, naming both MACs.
+    for (int row = 0; row < List()->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = List()->topLevelItem(row);
+        const QString tip = item->toolTip(0);
+        if (item->text(0) == m_sharedIp) {
+            QVERIFY2(tip.contains(kMacA) && tip.contains(kMacB), qPrintable(tip));
+            QVERIFY(item->foreground(0).color() != List()->palette().color(QPalette::Text));
+        } else {
+            QCOMPARE(tip, QString());
+        }
+    }
 }
 
 void DiscoverFormTests::typeAndName_data()
@@ -460,6 +473,8 @@ void DiscoverFormTests::doubleClickPicksAddress()
     QVERIFY(!m_main->IsConnected());
     // The address field reacted to its new text: a valid address enables connecting.
     QVERIFY(m_main->ConDisconButton()->isEnabled());
+    // The operator goes on in the address field.
+    QTRY_COMPARE(QApplication::focusWidget(), m_main->IPAddressEdit());
 }
 
 void DiscoverFormTests::doubleClickWhileConnectedDisconnectsFirst_data()
@@ -563,7 +578,7 @@ void DiscoverFormTests::destroyingMidSearchReturnsPromptly()
 
     // Nothing of the old search is left behind: a new window binds and lists at once.
     m_discover = std::make_unique<TDiscoverForm>(*m_main);
-    m_main->SetDiscoverForm(m_discover.get());
+    m_main->SetDiscoverForm([this]() -> TDiscoverForm& { return *m_discover; });
     m_discover->ShowAndSearch();
     QVERIFY(!m_discover->DiscoveryThread()->BindFailed());
     QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItemCount(), 3, 1000);

@@ -1,5 +1,7 @@
 // Saves pictures of the main window: disconnected, connected to a terminal unit with the
-// extended options, connected to a central unit. Usage: main_form_screenshots OUTPUT_DIR
+// extended options, connected to a central unit; and of the discovery window listing units,
+// two of them on one address (rows added as the listener hands them over; nothing is sent).
+// Usage: main_form_screenshots OUTPUT_DIR
 #include <cstdio>
 
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/discovery_answer.h"
+#include "gui/discover_form.h"
 #include "main_form_fixture.h"
 #include "support/simulated_unit.h"
 
@@ -62,6 +66,19 @@ int main(int argc, char* argv[])
     if (!window.Connect(QStringLiteral("127.0.66.201")))
         return 1;
     if (!Save(*window.form, output, "main-central.png"))
+        return 1;
+
+    vel::discoverunit::TDiscoverForm discover(*window.form);
+    discover.show();
+    const vel::TCEVELDevice units[] = {
+        {"00:1A:2B:00:00:01", "192.168.0.50", "ВЕЛ-500 ТН", "01.6A", "hall-1"},
+        {"00:1A:2B:00:00:02", "192.168.0.51", "ВЕЛ-500 ГЛ", "01.6A", "studio"},
+        {"00:1A:2B:00:00:03", "192.168.0.52", "ВЕЛ-500 ТН", "01.6A", "hall-2"},
+        {"00:1A:2B:00:00:04", "192.168.0.52", "ВЕЛ-500 ТН", "01.6A", "hall-3"},
+    };
+    for (const vel::TCEVELDevice& unit : units)
+        discover.AddDevice(unit);
+    if (!Save(discover, output, "discover-shared-address.png"))
         return 1;
     return 0;
 }

@@ -1,0 +1,18 @@
+#include "gui/caption_style.h"
+
+namespace vel {
+namespace {
+
+constexpr int kIndicatorCaptionGap = 4;
+
+} // namespace
+
+int CaptionStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                              const QWidget* widget) const
+{
+    if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing)
+        return kIndicatorCaptionGap;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+} // namespace vel
