@@ -15,7 +15,9 @@
 
 #include "main_form_fixture.h"
 #include "simulated_unit.h"
+#include "support/hostile_unit.h"
 #include "support/loopback_http_server.h"
+#include "support/scripted_http_server.h"
 
 namespace vel::test {
 namespace {
@@ -185,6 +187,38 @@ private Q_SLOTS:
         QCOMPARE(window.Text("DHCPNameEdit"), QStringLiteral("edited"));
         QTest::qWait(300);
         QVERIFY(unit.Posts().isEmpty());
+    }
+
+    void pageWithoutTheUnitsFieldsIsNotWritten_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        const UnitKind kind = UnitKind::Terminal;
+        QTest::newRow("cut short by its length")
+            << QByteArray::fromStdString(CutShortByContentLength(kind));
+        QTest::newRow("gzip nobody asked for") << QByteArray::fromStdString(UnaskedGzipBody());
+        QTest::newRow("maintenance page") << QByteArray::fromStdString(MaintenancePage());
+    }
+
+    // A page on which the unit's fields are missing reads as empty values; the window must not
+    // write zeros from it.
+    void pageWithoutTheUnitsFieldsIsNotWritten()
+    {
+        QFETCH(QByteArray, page);
+        const QString address = NextAddress();
+        const ScriptedHttpServer unit(address.toStdString(), 65480,
+                                      UnitReplies(page.toStdString(), UnitKind::Terminal));
+        QVERIFY(unit.Bound());
+        MainFormFixture window;
+        QVERIFY(window.Connect(address));
+        window.Find<QLineEdit>("SNMPLocEdit")->setText(QStringLiteral("edited"));
+        Press(window, "ApplyButton");
+        QCOMPARE(
+            window.messages.Texts(),
+            QStringList{NotWritten("блок не сообщил свой адрес, маску и шлюз (нет значения B0)")});
+        QVERIFY(window.form->IsConnected());
+        QCOMPARE(window.Text("SNMPLocEdit"), QStringLiteral("edited"));
+        QTest::qWait(300);
+        QCOMPARE(Posts(unit), 0);
     }
 
     // After a write that failed the operator's edits are still there and can be written again;
