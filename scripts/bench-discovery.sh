@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Discovery at scale: UNITS simulated units (default 1000), all in one lab namespace, answer
 # one `velctl discover` search; reports how many were listed within the search and when the
-# last one appeared. Everything runs inside a private lab LAN (scripts/netns-lab) that is
+# last one appeared, then how soon the discovery listener notices a stop (bench_discovery_stop). Everything runs inside a private lab LAN (scripts/netns-lab) that is
 # removed on exit; needs root.
 #
 #   scripts/bench-discovery.sh [BUILD_DIR]        (default: build)
@@ -16,6 +16,7 @@ mode=${MODE:-ucast}
 velctl=${VELCTL:-$build/bin/velctl}
 velsim=${VELSIM:-$build/bin/velsim}
 lab=$root/scripts/netns-lab
+source "$root/scripts/common.sh"
 
 [[ $EUID -eq 0 ]] || { echo "bench-discovery: needs root (network namespaces)" >&2; exit 2; }
 for tool in "$velctl" "$velsim"; do
@@ -38,15 +39,9 @@ trap cleanup EXIT
 printf 'bench\n' >"$work/password"
 
 # The units answer from every address of their namespace; --timeout bounds their life.
-ip netns exec "$LAB_PREFIX-u" "$velsim" --password-file "$work/password" --all-addresses \
-    --discovery "$mode" --timeout 120 >"$work/velsim.log" 2>&1 &
-sim_pid=$!
-for ((i = 0; i < 600; i++)); do
-    grep -q '^velsim: ready' "$work/velsim.log" && break
-    kill -0 "$sim_pid" 2>/dev/null || { cat "$work/velsim.log" >&2; exit 1; }
-    sleep 0.1
-done
-grep -q '^velsim: ready' "$work/velsim.log" || { echo "bench-discovery: velsim not ready" >&2; exit 1; }
+start_velsim "$work/velsim.log" ip netns exec "$LAB_PREFIX-u" "$velsim" \
+    --password-file "$work/password" --all-addresses --discovery "$mode" --timeout 120
+sim_pid=$VELSIM_PID
 
 # Each line is stamped as it arrives; the search starts when velctl is launched.
 start=$EPOCHREALTIME
@@ -71,4 +66,12 @@ echo "listed:              $listed lines, $unique distinct IP+MAC (velctl exit $
 echo "first / last listed: ${first_ms:--} ms / $last_ms ms after launch (search ${seconds}000 ms)"
 echo "velctl ran:          $total_ms ms"
 echo "receive drops:       ${drops:-unknown} (UdpRcvbufErrors in the tool namespace)"
-[[ $status -eq 0 && $unique -eq $units ]]
+
+stop_status=0
+if [[ -x $build/bin/bench_discovery_stop ]]; then
+    ip netns exec "$LAB_PREFIX-a" env VEL_LAB_ENV="$LAB_STATE_DIR/$LAB_PREFIX.env" \
+        "$build/bin/bench_discovery_stop" || stop_status=$?
+else
+    echo "stop latency:        not measured ($build/bin/bench_discovery_stop is not built)"
+fi
+[[ $status -eq 0 && $unique -eq $units && $stop_status -eq 0 ]]

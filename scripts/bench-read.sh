@@ -14,6 +14,7 @@ runs=${RUNS:-200}
 address=${ADDRESS:-127.0.89.1}
 velctl=${VELCTL:-$build/bin/velctl}
 velsim=${VELSIM:-$build/bin/velsim}
+source "$root/scripts/common.sh"
 
 [[ $address == 127.* ]] || { echo "bench-read: loopback addresses only" >&2; exit 2; }
 for tool in "$velctl" "$velsim" "$(command -v curl || echo curl)"; do
@@ -42,14 +43,9 @@ fail
 noproxy = "*"
 CONF
 
-mkfifo "$work/ready"
-"$velsim" --address "$address" --kind terminal --password-file "$work/password" \
-    --timeout 600 >"$work/ready" 2>"$work/velsim.err" &
-sim_pid=$!
-exec 3<"$work/ready"
-read -r -t 10 line <&3 || true
-[[ $line == "velsim: ready" ]] || { echo "bench-read: velsim did not start:" >&2; cat "$work/velsim.err" >&2; exit 1; }
-cat <&3 >/dev/null &
+start_velsim "$work/velsim.log" "$velsim" --address "$address" --kind terminal \
+    --password-file "$work/password" --timeout 600
+sim_pid=$VELSIM_PID
 
 base=http://$address:65480
 velctl_read() { "$velctl" --password-file "$work/password" read "$address"; }
@@ -77,9 +73,8 @@ for ((i = 0; i < runs; i++)); do
     time_into curl_times curl_read
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
-velctl_median=$(median "${velctl_times[@]}")
-curl_median=$(median "${curl_times[@]}")
+velctl_median=$(printf '%s\n' "${velctl_times[@]}" | median)
+curl_median=$(printf '%s\n' "${curl_times[@]}" | median)
 ratio=$(awk -v a="$velctl_median" -v b="$curl_median" 'BEGIN {printf "%.2f", a / b}')
 
 printf 'runs of each:  %d (interleaved)\n' "$runs"

@@ -18,6 +18,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-5}
 velctl=${VELCTL:-$build/bin/velctl}
 velsim=${VELSIM:-$build/bin/velsim}
+source "$root/scripts/common.sh"
 # Loopback blocks of their own, apart from the tests' 127.14.x.y.
 clean=127.15.1 faulty=127.15.2 sweep=127.15.3
 
@@ -50,15 +51,10 @@ CONF
 start_site() {
     local name=$1
     shift
-    mkfifo "$work/$name.ready"
-    "$velsim" --kind terminal --password-file "$work/password" --post-log "$work/$name.posts" \
-        --timeout 1200 "$@" >"$work/$name.ready" 2>"$work/$name.err" &
-    sim_pids+=($!)
-    exec {fd}<"$work/$name.ready"
-    local line=
-    read -r -t 20 line <&$fd || true
-    [[ $line == "velsim: ready" ]] || { echo "bench-site: velsim $name did not start:" >&2; cat "$work/$name.err" >&2; exit 1; }
-    cat <&$fd >/dev/null &
+    start_velsim "$work/$name.log" "$velsim" --kind terminal --password-file "$work/password" \
+        --post-log "$work/$name.posts" --timeout 1200 "$@" ||
+        { echo "bench-site: velsim $name did not start" >&2; exit 1; }
+    sim_pids+=("$VELSIM_PID")
 }
 addresses() { for ((h = 1; h <= $2; h++)); do printf -- '--address\n%s.%d\n' "$1" "$h"; done; }
 
@@ -97,15 +93,14 @@ ms_of() {
     local end=$EPOCHREALTIME
     echo $(((${end/[.,]/} - ${start/[.,]/}) / 1000))
 }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
 
 inventory_ms=() curl_ms=()
 for ((i = 0; i < runs; i++)); do
     inventory_ms+=("$(ms_of inventory_200)")
     curl_ms+=("$(ms_of curl_200)")
 done
-inv=$(median "${inventory_ms[@]}")
-base=$(median "${curl_ms[@]}")
+inv=$(printf '%s\n' "${inventory_ms[@]}" | median)
+base=$(printf '%s\n' "${curl_ms[@]}" | median)
 echo "inventory, 200 units: median ${inv} ms over $runs runs (${inventory_ms[*]})"
 echo "curl --anyauth baseline, xargs -P 32: median ${base} ms (${curl_ms[*]})"
 awk -v a="$inv" -v b="$base" 'BEGIN {printf "inventory / baseline: %.2fx (goal at most 1.0x)\n", a / b}'

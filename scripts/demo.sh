@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source scripts/common.sh
 
 readonly PASSWORD=demo1234
 readonly LAB=vdemo
@@ -47,18 +48,13 @@ LAB_PREFIX=$LAB "$root/scripts/netns-lab" down >/dev/null 2>&1 || true
 lab up 2 >/dev/null
 
 start_unit() {  # NAMESPACE ADDRESS KIND NAME MAC
-    ip netns exec "$LAB-$1" "$bin/velsim" --address "$2" --kind "$3" --name "$4" --mac "$5" \
-        --password-file "$work/password" --discovery ucast --timeout 86400 >"$work/$1.log" 2>&1 &
-    sims+=" $!"
+    start_velsim "$work/$1.log" ip netns exec "$LAB-$1" "$bin/velsim" --address "$2" --kind "$3" \
+        --name "$4" --mac "$5" --password-file "$work/password" --discovery ucast --timeout 86400 ||
+        { echo "demo: the simulated units did not start" >&2; exit 1; }
+    sims+=" $VELSIM_PID"
 }
 start_unit u1 "$TERMINAL_IP" terminal "TN-demo" 00:1A:2B:00:00:01
 start_unit u2 "$CENTRAL_IP" central "GL-demo" 00:1A:2B:00:00:02
-for _ in $(seq 50); do
-    grep -q ready "$work/u1.log" && grep -q ready "$work/u2.log" && break
-    sleep 0.1
-done
-grep -q ready "$work/u1.log" && grep -q ready "$work/u2.log" ||
-    { cat "$work"/u*.log >&2; echo "demo: the simulated units did not start" >&2; exit 1; }
 
 in_lab() { ip netns exec "$LAB-a" "$@"; }
 velctl() { in_lab "$bin/velctl" --password-file "$work/password" "$@"; }

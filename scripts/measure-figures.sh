@@ -10,6 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-40}
 bin=$root/build-release/bin
+source "$root/scripts/common.sh"
 export QT_QPA_PLATFORM=offscreen
 
 cmake --preset release >/dev/null
@@ -26,7 +27,6 @@ cleanup() {
 trap cleanup EXIT
 cd "$work" # the window writes its side file into the working directory
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 elapsed_ms() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N); echo $(((t1 - t0) / 1000)) | awk '{ print $1 / 1000 }'; }
 
 # Start-up, interleaved so that both programs meet the same machine load.
@@ -42,10 +42,9 @@ echo "start-up  velconfig ${v} ms, bare Qt window ${m} ms, ratio $(awk "BEGIN { 
 
 # Memory and the connect's busy time against a simulated terminal unit.
 printf 'figures1\n' >password
-"$bin/velsim" --address 127.0.0.231 --kind terminal --password-file password --timeout 120 \
-    >velsim.log 2>&1 &
-sim=$!
-for _ in $(seq 100); do grep -q ready velsim.log && break; sleep 0.1; done
+start_velsim velsim.log "$bin/velsim" --address 127.0.0.231 --kind terminal \
+    --password-file password --timeout 120
+sim=$VELSIM_PID
 probe=$("$bin/gui_probe" connect 127.0.0.231 password)
 bare=$("$bin/minimal_qt_app" --rss)
 rss=$(awk '/rss_kib/ { print $2 }' <<<"$probe")
@@ -57,9 +56,10 @@ echo "busy      connect: longest GUI event $(awk '/connect_busy_ms/ { print $2 }
 if ((EUID == 0)); then
     lab() { LAB_PREFIX=vfig LAB_STATE_DIR=$work "$root/scripts/netns-lab" "$@"; }
     lab up 1000 --one-ns >/dev/null
-    ip netns exec vfig-u "$bin/velsim" --all-addresses --password-file password \
-        --discovery ucast --timeout 120 >units.log 2>&1 &
-    for _ in $(seq 300); do grep -q ready units.log && break; sleep 0.1; done
+    start_velsim units.log ip netns exec vfig-u "$bin/velsim" --all-addresses \
+        --password-file password --discovery ucast --timeout 120
+    kill "$sim" 2>/dev/null || true
+    sim=$VELSIM_PID
     search=$(ip netns exec vfig-a "$bin/gui_probe" search)
     echo "busy      search of 1000 units: longest GUI event $(awk '/search_busy_ms/ { print $2 }' <<<"$search") ms (goal < 16), $(awk '/units_listed/ { print $2 }' <<<"$search") listed"
 else

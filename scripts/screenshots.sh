@@ -13,6 +13,6 @@ build=$(realpath "$build")
 cmake --build "$build" --target main_form_screenshots velsim
 mkdir -p docs/screenshots
 # Offscreen rendering gives the window's client area without a desktop's frame.
-QT_QPA_PLATFORM=offscreen VEL_BIN_DIR="$build/bin" \
+QT_QPA_PLATFORM=offscreen \
     timeout 120 "$build/bin/main_form_screenshots" "$PWD/docs/screenshots"
 ls docs/screenshots/main-*.png

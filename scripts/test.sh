@@ -13,19 +13,18 @@ step "install packages"
 step "format check"
 ./scripts/check-format.sh
 
-# A test that fails is run once more before the suite counts as failed: the suites start real
-# servers, simulators and private networks on a small shared machine. A second failure fails.
+# Every preset builds with warnings as errors. A test runs once: a failure is a fault to find.
 step "debug build and tests"
 cmake --preset debug >/dev/null
 cmake --build --preset debug
-ctest --preset debug -j2 --repeat until-pass:2
+ctest --preset debug -j2
 
 step "ASan + UBSan build and tests"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
-    ctest --preset asan -j2 --repeat until-pass:2
+    ctest --preset asan -j2
 
 step "ThreadSanitizer build and threaded tests"
 cmake --preset tsan >/dev/null

@@ -5,6 +5,7 @@
 
 #include "core/address_rules.h"
 #include "core/apply_list.h"
+#include "support/fixtures.h"
 
 namespace vel::MainUnit {
 namespace {
@@ -57,67 +58,13 @@ std::vector<std::string> LinesOf(const std::vector<std::string>& lines, std::str
 
 TEST(BuildApplyList, TerminalUnitWithStaticAddressing)
 {
-    const std::vector<std::string> expected = {"L=uiradvanced.html",
-                                               "a=" + kPassword,
-                                               "B277b7=0",
-                                               "B0=192",
-                                               "B1=168",
-                                               "B2=0",
-                                               "B3=50",
-                                               "N8B0=255",
-                                               "N8B1=255",
-                                               "N8B2=255",
-                                               "N8B3=0",
-                                               "B4=192",
-                                               "B5=168",
-                                               "B6=0",
-                                               "B7=1",
-                                               "B64=0",
-                                               "B65=0",
-                                               "B66=0",
-                                               "B67=0",
-                                               "S98=unit1",
-                                               "S444=unit1",
-                                               "S462=hall",
-                                               "B244=75",
-                                               "S700=rtp://0.0.0.0:5555",
-                                               "S800=rtp://239.1.2.3:4444",
-                                               "S900=",
-                                               "W283=65480",
-                                               "P1=" + kPassword};
+    const std::vector<std::string> expected = test::FixtureLines("apply_terminal.list");
     EXPECT_EQ(Lines(TVelType::velTN, TerminalExample()), expected);
 }
 
 TEST(BuildApplyList, CentralUnit)
 {
-    const std::vector<std::string> expected = {"L=uiradvanced.html",
-                                               "B277b7=1",
-                                               "B0=10",
-                                               "B1=0",
-                                               "B2=0",
-                                               "B3=20",
-                                               "N8B0=255",
-                                               "N8B1=0",
-                                               "N8B2=0",
-                                               "N8B3=0",
-                                               "B4=0",
-                                               "B5=0",
-                                               "B6=0",
-                                               "B7=0",
-                                               "B527=7",
-                                               "S944=0.0.0.0",
-                                               "W511=4444",
-                                               "B528=6",
-                                               "S1042=239.0.0.7",
-                                               "W513=4444",
-                                               "B486=1",
-                                               "B504=2",
-                                               "B505=16",
-                                               "W283=65480",
-                                               "S122=" + kPassword,
-                                               "S130=" + kPassword,
-                                               "S138=" + kPassword,
-                                               "S146=" + kPassword};
+    const std::vector<std::string> expected = test::FixtureLines("apply_central.list");
     EXPECT_EQ(Lines(TVelType::velGL, CentralExample()), expected);
 }
 
@@ -126,21 +73,7 @@ TEST(BuildApplyList, UnknownKindWritesOnlyTheCentralAddresses)
     WindowFields f = CentralExample();
     f.central.newGWGL = "10.0.0.1";
     f.terminal = TerminalExample().terminal;
-    const std::vector<std::string> expected = {"L=uiradvanced.html",
-                                               "B277b7=1",
-                                               "B0=10",
-                                               "B1=0",
-                                               "B2=0",
-                                               "B3=20",
-                                               "N8B0=255",
-                                               "N8B1=0",
-                                               "N8B2=0",
-                                               "N8B3=0",
-                                               "B4=10",
-                                               "B5=0",
-                                               "B6=0",
-                                               "B7=1",
-                                               "W283=65480"};
+    const std::vector<std::string> expected = test::FixtureLines("apply_unknown.list");
     EXPECT_EQ(Lines(TVelType::velUnknown, f), expected);
 }
 

@@ -7,6 +7,7 @@
 #include "core/address_rules.h"
 #include "core/integer_text.h"
 #include "core/settings_fill.h"
+#include "support/fixtures.h"
 
 namespace vel::MainUnit {
 namespace {
@@ -19,39 +20,7 @@ SettingsList List(std::initializer_list<std::string> lines)
 // A terminal unit's read list as the read-out leaves it.
 SettingsList TerminalReadList()
 {
-    return List({"VELTYPE=VELTN",
-                 "B277b7=0",
-                 "B0=192",
-                 "B1=168",
-                 "B2=0",
-                 "B3=50",
-                 "N8B0=255",
-                 "N8B1=255",
-                 "N8B2=255",
-                 "N8B3=0",
-                 "B4=192",
-                 "B5=168",
-                 "B6=0",
-                 "B7=1",
-                 "S700=rtp://0.0.0.0:5555",
-                 "S800=rtp://239.1.2.3:4444",
-                 "S900=",
-                 "B244=80",
-                 "B486=1",
-                 "B505=16",
-                 "B527=7",
-                 "S944=0.0.0.0",
-                 "W511=4444",
-                 "B528=6",
-                 "S1042=10.0.0.9",
-                 "W513=4444",
-                 "B64=8",
-                 "B65=8",
-                 "B66=4",
-                 "B67=4",
-                 "S98=unit1",
-                 "S444=unit1",
-                 "S462=hall"});
+    return SettingsList(test::FixtureLines("fill_terminal_read.list"));
 }
 
 // Fields as a window shows them before any fill, with a previous unit's texts in them.

@@ -11,6 +11,7 @@
 #include "device/http_exchange.h"
 #include "support/loopback_http_server.h"
 #include "support/scripted_http_server.h"
+#include "support/skip.h"
 
 // Every case talks to real servers on its own loopback address, so that ports 65480 and 80
 // can be bound per case.
@@ -28,11 +29,6 @@ using test::Send;
 const std::string kPassword = "secret12";
 const std::string kAuthorization = "Basic OnNlY3JldDEy"; // ":secret12"
 constexpr int kServicePort = 65480;
-
-#define SKIP_UNLESS_BOUND(server, address, port)                                                   \
-    if (!(server).Bound())                                                                         \
-    GTEST_SKIP() << "cannot listen on " << (address) << ":" << (port)                              \
-                 << " (port 80 needs root; or the port is taken)"
 
 template <typename Call> std::chrono::milliseconds TimeOf(Call&& call)
 {

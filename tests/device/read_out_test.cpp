@@ -8,8 +8,10 @@
 #include "core/device_result.h"
 #include "core/parameter_catalogue.h"
 #include "device/read_out.h"
+#include "support/fixtures.h"
 #include "support/loopback_http_server.h"
 #include "support/scripted_http_server.h"
+#include "support/skip.h"
 
 // Read-outs from real servers, each case on its own loopback address.
 namespace vel::HTTPToolsUnit {
@@ -23,11 +25,6 @@ using test::Send;
 const std::string kPassword = "secret12";
 const std::string kAuthorization = "Basic OnNlY3JldDEy"; // ":secret12"
 constexpr int kServicePort = 65480;
-
-#define SKIP_UNLESS_BOUND(server, address, port)                                                   \
-    if (!(server).Bound())                                                                         \
-    GTEST_SKIP() << "cannot listen on " << (address) << ":" << (port)                              \
-                 << " (port 80 needs root; or the port is taken)"
 
 const std::string kTerminalPage = R"(<html><head><title>Advanced</title></head><body>
 <form method=post action=setup.cgi>
@@ -50,71 +47,8 @@ const std::string kTerminalPage = R"(<html><head><title>Advanced</title></head><
 </form></body></html>
 )";
 
-const std::vector<std::string> kTerminalLines = {
-    "VELTYPE=VELTN",
-    "B277b7=0",
-    "B0=192",
-    "B1=168",
-    "B2=0",
-    "B3=50",
-    "N8B0=255",
-    "N8B1=255",
-    "N8B2=255",
-    "N8B3=0",
-    "B4=192",
-    "B5=168",
-    "B6=0",
-    "B7=1",
-    "S700=rtp://0.0.0.0:5555",
-    "S800=rtp://239.1.2.3:4444",
-    "S900=",
-    "B244=75",
-    "B486=",
-    "B505=24",
-    "B527=",
-    "S944=",
-    "W511=",
-    "B528=",
-    "S1042=",
-    "W513=",
-    "B529=",
-    "S1140=",
-    "W515=",
-    "B530=",
-    "S1238=",
-    "W517=",
-    "B531=",
-    "B469=",
-    "B470=",
-    "B471=",
-    "B472=",
-    "W519=",
-    "B532=",
-    "B473=",
-    "B474=",
-    "B475=",
-    "B476=",
-    "W521=",
-    "B533=",
-    "B477=",
-    "B478=",
-    "B479=",
-    "B480=",
-    "W523=",
-    "B534=",
-    "B481=",
-    "B482=",
-    "B483=",
-    "B484=",
-    "W525=",
-    "B64=0",
-    "B65=0",
-    "B66=0",
-    "B67=0",
-    "S98=Зал 1",
-    "S444=",
-    "S462=hall",
-};
+// The read-out of kTerminalPage, in read order.
+const std::vector<std::string> kTerminalLines = test::FixtureLines("read_out_terminal.list");
 
 TEST(ReadVelSettings, ReadsBothPagesOnTheServicePortIntoTheReadOrder)
 {

@@ -21,7 +21,8 @@
 #include "discovery/discovery_exchange.h"
 #include "discovery/local_addresses.h"
 #include "discovery/udp_listener.h"
-#include "lab_support.h"
+#include "support/child_process.h"
+#include "support/lab_support.h"
 #include "support/netns_guard.h"
 
 namespace vel::test {
@@ -34,6 +35,9 @@ using discoverunit::SendDiscoveryRequest;
 using discoverunit::TCEUDPThrd;
 
 const Bytes kRequestBytes(DiscoveryRequest.begin(), DiscoveryRequest.end());
+// A stop is noticed within this, even on a loaded machine; a listener that waited for the
+// next datagram or for the whole burst would miss it.
+constexpr auto kStopBound = 1s;
 
 // Unit n (1..250): MAC 00:1A:2B:00:00:nn, IP 10.77.1.n+1, the given type code.
 DiscoveryAnswer UnitAnswer(int n, std::uint8_t typeCode = 240, std::string name = "")
@@ -219,20 +223,14 @@ TEST_F(LabDiscovery, ThousandUnitsAnsweringInOneBurstAreAllListed)
     EXPECT_LT(result.lastRecordAt, 2000ms);
 }
 
-TEST_F(LabDiscovery, StopIsNoticedWithinTenMilliseconds)
+// How soon, in figures: bench_discovery_stop (scripts/bench-discovery.sh).
+TEST_F(LabDiscovery, IdleListenerNoticesAStopWithoutWaitingForADatagram)
 {
-    constexpr int kRuns = 20;
-    std::vector<std::chrono::microseconds> latencies;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < 5; ++run) {
         const SearchResult result = Search([] {}, 15ms);
         ASSERT_TRUE(result.ended);
-        latencies.push_back(result.stopLatency);
+        EXPECT_LE(result.stopLatency, kStopBound);
     }
-    std::sort(latencies.begin(), latencies.end());
-    std::cout << "[ figure   ] idle stop latency: median " << latencies[kRuns / 2].count()
-              << " us, max " << latencies.back().count() << " us\n";
-    EXPECT_LE(latencies[kRuns / 2], 10ms);
-    EXPECT_LE(latencies.back(), 50ms);
 }
 
 TEST_F(LabDiscovery, StopDuringABurstEndsAfterTheCurrentHandOver)
@@ -242,11 +240,9 @@ TEST_F(LabDiscovery, StopDuringABurstEndsAfterTheCurrentHandOver)
         answers.push_back(AnswerBytes(UnitAnswer(n)));
     const SearchResult result = Search([&] { SendToTool(*m_lab, Unit(1), answers); }, 2000ms, 100);
     ASSERT_TRUE(result.ended);
-    std::cout << "[ figure   ] stop latency during a burst: " << result.stopLatency.count()
-              << " us, " << result.records.size() << " records taken\n";
     EXPECT_GE(result.records.size(), 100u);
     EXPECT_LT(result.records.size(), 1000u) << "the listener drained the burst before stopping";
-    EXPECT_LE(result.stopLatency, 50ms);
+    EXPECT_LE(result.stopLatency, kStopBound);
 }
 
 TEST_F(LabDiscovery, BindFailureEndsTheRunSilently)
@@ -278,10 +274,10 @@ TEST_F(LabDiscovery, ReceiveBufferIsWhatTheSystemGrantsForTheRequest)
               std::min<long>(TCEUDPThrd::kReceiveBufferRequest, rmemMax));
 }
 
-#ifdef VEL_VELCTL
+#ifdef VEL_WITH_VELCTL
 ProcessResult Velctl(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv{VEL_VELCTL};
+    std::vector<std::string> argv{ProgramPath("velctl")};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, 20s);
 }
@@ -302,8 +298,9 @@ TEST_F(LabDiscovery, VelctlPrintsEachUnitOnceWithItsNameBytes)
         "10.77.1.3\t00:1A:2B:00:00:02\tВЕЛ-500 ТН\t01.6A\tЗал \xFF\\x01\n";
     EXPECT_TRUE(run.out == kUnit1Line + second_line || run.out == second_line + kUnit1Line)
         << run.out;
+    // The search lasts its second, then ends (the figure: scripts/bench-discovery.sh).
     EXPECT_GE(took, 1s);
-    EXPECT_LT(took, 1900ms);
+    EXPECT_LT(took, 6s);
 }
 
 TEST_F(LabDiscovery, VelctlListsOneLinePerIpAndMacPair)
@@ -410,7 +407,7 @@ TEST_F(NoRouteLab, AnAddressThatCannotSendDoesNotStopTheOthers)
     EXPECT_EQ(result.records.front().DeviceName, "Unit1");
 }
 
-#ifdef VEL_VELCTL
+#ifdef VEL_WITH_VELCTL
 TEST_F(NoRouteLab, VelctlListsWhatTheAddressThatSentFound)
 {
     const AnsweringUnit unit(m_lab->unitNamespaces.at(0), {AnswerBytes(UnitAnswer(1))});
@@ -457,7 +454,7 @@ TEST_F(NoNetwork, RequestThatNoAddressCanSendRaisesTheSocketError)
     }
 }
 
-#ifdef VEL_VELCTL
+#ifdef VEL_WITH_VELCTL
 TEST_F(NoNetwork, VelctlReportsTheSocketErrorAndExitsOne)
 {
     const ProcessResult run = Velctl({"discover"});

@@ -4,7 +4,6 @@
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,19 +17,19 @@
 #include <vector>
 
 #include "core/discovery_answer.h"
-#include "discovery/lab_support.h"
 #include "discovery/udp_listener.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
-#include "lab_unit.h"
 #include "main_form_fixture.h"
+#include "support/lab_support.h"
 #include "support/netns_guard.h"
+#include "support/simulated_unit.h"
 
 using vel::TMainForm;
 using vel::discoverunit::TDiscoverForm;
 using vel::test::LabEnv;
-using vel::test::LabUnit;
+using vel::test::SimulatedUnit;
 
 namespace {
 
@@ -100,8 +99,8 @@ private:
     {
         return QString::fromStdString(m_lab.unitAddresses.at(static_cast<std::size_t>(unit - 1)));
     }
-    LabUnit& StartUnit(int unit, const QStringList& args,
-                       const std::optional<QByteArray>& name = std::nullopt);
+    SimulatedUnit& StartUnit(int unit, const QStringList& args,
+                             const std::optional<QByteArray>& name = std::nullopt);
     QTreeWidget* List() const
     {
         return m_discover->findChild<QTreeWidget*>(QStringLiteral("DevicesListView"));
@@ -124,12 +123,10 @@ private:
 
     LabEnv m_lab;
     QString m_sharedIp;
-    QTemporaryDir m_dir;
-    QString m_passwordFile;
     std::unique_ptr<vel::test::MainFormFixture> m_fixture;
     TMainForm* m_main = nullptr;
     std::unique_ptr<TDiscoverForm> m_discover;
-    std::vector<std::unique_ptr<LabUnit>> m_units;
+    std::vector<std::unique_ptr<SimulatedUnit>> m_units;
 };
 
 void DiscoverFormTests::initTestCase()
@@ -143,11 +140,6 @@ void DiscoverFormTests::initTestCase()
     QVERIFY2(m_lab.unitAddresses.size() >= 3, "the lab needs three units");
     m_sharedIp = qEnvironmentVariable("VEL_LAB_SHARED_IP");
     QVERIFY2(!m_sharedIp.isEmpty(), "VEL_LAB_SHARED_IP names the address units 2 and 3 share");
-    QVERIFY(m_dir.isValid());
-    m_passwordFile = m_dir.filePath(QStringLiteral("password"));
-    QFile file(m_passwordFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(vel::test::kUnitPassword) + '\n');
 }
 
 void DiscoverFormTests::init()
@@ -167,12 +159,23 @@ void DiscoverFormTests::cleanup()
     m_fixture.reset();
 }
 
-LabUnit& DiscoverFormTests::StartUnit(int unit, const QStringList& args,
-                                      const std::optional<QByteArray>& name)
+SimulatedUnit& DiscoverFormTests::StartUnit(int unit, const QStringList& args,
+                                            const std::optional<QByteArray>& name)
 {
-    m_units.push_back(std::make_unique<LabUnit>(
-        UnitNs(unit), QStringList{QStringLiteral("--discovery"), QStringLiteral("bcast")} + args,
-        m_passwordFile, name));
+    std::vector<std::string> velsimArgs{"--discovery", "bcast"};
+    for (const QString& arg : args)
+        velsimArgs.push_back(arg.toStdString());
+    if (name) {
+        // Passed on as bytes, also when they are not valid UTF-8.
+        velsimArgs.insert(velsimArgs.end(), {"--name", name->toStdString()});
+    }
+    m_units.push_back(
+        std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.kind = "",
+                                                               .password = vel::test::kUnitPassword,
+                                                               .args = velsimArgs,
+                                                               .netns = UnitNs(unit).toStdString(),
+                                                               .postLog = false},
+                                        std::chrono::milliseconds(kReadyMs)));
     return *m_units.back();
 }
 
@@ -200,8 +203,8 @@ void DiscoverFormTests::DoubleClickRow(int row)
 
 #define START_UNIT(unit, ...)                                                                      \
     do {                                                                                           \
-        QString why_;                                                                              \
-        QVERIFY2(StartUnit(unit, __VA_ARGS__).WaitReady(kReadyMs, why_), qPrintable(why_));        \
+        const SimulatedUnit& started_ = StartUnit(unit, __VA_ARGS__);                              \
+        QVERIFY2(started_.Ready(), ("velsim not ready: " + started_.Output()).c_str());            \
     } while (false)
 
 void DiscoverFormTests::layoutAndStartState()

@@ -19,8 +19,8 @@
 
 #include "core/address_rules.h"
 #include "main_form_fixture.h"
-#include "simulated_unit.h"
 #include "support/loopback_http_server.h"
+#include "support/simulated_unit.h"
 
 namespace vel::test {
 namespace {
@@ -90,7 +90,9 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QStringList, settings);
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address, .kind = kind, .settings = settings});
+        SimulatedUnit unit({.address = address.toStdString(),
+                            .kind = kind.toStdString(),
+                            .settings = StdStrings(settings)});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -105,9 +107,9 @@ private Q_SLOTS:
         QVERIFY(!window.Find<QPushButton>("ApplyButton")->isEnabled());
         QVERIFY(form.IPAddressEdit()->isEnabled());
         QCOMPARE(form.ReadList().Size(), std::size_t{63});
-        QTRY_COMPARE_WITH_TIMEOUT(unit.Posts().size(), 1, kWriteWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Posts(unit).size(), 1, kWriteWaitMs);
         QFETCH(QByteArray, body);
-        QCOMPARE(unit.Posts().constFirst(), body);
+        QCOMPARE(Posts(unit).constFirst(), body);
         QTest::qWait(100);
         QVERIFY(window.messages.Shown().isEmpty());
     }
@@ -115,7 +117,7 @@ private Q_SLOTS:
     void editedFieldsReachTheUnit()
     {
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address});
+        SimulatedUnit unit({.address = address.toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -130,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(streamType->currentIndex(), 2);
         window.Find<QLineEdit>("StreamIPAddrEdit")->setText(QStringLiteral("10.0.0.5:5000"));
         Press(window, "ApplyButton");
-        QTRY_COMPARE_WITH_TIMEOUT(unit.Posts().size(), 1, kWriteWaitMs);
-        const QByteArray body = unit.Posts().constFirst();
+        QTRY_COMPARE_WITH_TIMEOUT(Posts(unit).size(), 1, kWriteWaitMs);
+        const QByteArray body = Posts(unit).constFirst();
         for (const char* part : {"&B0=192&B1=168&B2=1&B3=10&", "&B4=192&B5=168&B6=1&B7=1&",
                                  "&B64=8&B65=8&B66=8&B67=8&", "&S98=unit%5F9&S444=unit%5F9&",
                                  "&B244=40&", "&S800=brtp%3A%2F%2F10.0.0.5%3A5000&"})
@@ -151,7 +153,7 @@ private Q_SLOTS:
     void unitValuesSurviveUntouched()
     {
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address,
+        SimulatedUnit unit({.address = address.toStdString(),
                             .settingsFile = "S98=\xC7\xE0\xEB"
                                             "1\nS462=\xF1\xF6\xE5\xED\xE0\nB244=150\n"});
         QVERIFY(unit.Ready());
@@ -160,8 +162,8 @@ private Q_SLOTS:
         QCOMPARE(window.Probe("DHCPNameEdit.colour"), QStringLiteral("invalid"));
         QCOMPARE(window.Probe("VolumeEdit"), QStringLiteral("100"));
         Press(window, "ApplyButton");
-        QTRY_COMPARE_WITH_TIMEOUT(unit.Posts().size(), 1, kWriteWaitMs);
-        const QByteArray untouched = unit.Posts().constFirst();
+        QTRY_COMPARE_WITH_TIMEOUT(Posts(unit).size(), 1, kWriteWaitMs);
+        const QByteArray untouched = Posts(unit).constFirst();
         QVERIFY(
             untouched.contains("&S98=%C7%E0%EB1&S444=%C7%E0%EB1&S462=%F1%F6%E5%ED%E0&B244=150&"));
 
@@ -170,15 +172,15 @@ private Q_SLOTS:
         window.Find<QLineEdit>("DHCPNameEdit")->setText(QStringLiteral("Зал"));
         window.Find<QSpinBox>("VolumeEdit")->setValue(90);
         Press(window, "ApplyButton");
-        QTRY_COMPARE_WITH_TIMEOUT(unit.Posts().size(), 2, kWriteWaitMs);
-        QVERIFY(unit.Posts().at(1).contains(
+        QTRY_COMPARE_WITH_TIMEOUT(Posts(unit).size(), 2, kWriteWaitMs);
+        QVERIFY(Posts(unit).at(1).contains(
             "&S98=%D0%97%D0%B0%D0%BB&S444=%D0%97%D0%B0%D0%BB&S462=%F1%F6%E5%ED%E0&B244=90&"));
     }
 
     void malformedAddressStopsTheApply()
     {
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address});
+        SimulatedUnit unit({.address = address.toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -192,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(window.form->IsConnected());
         QVERIFY(window.Find<QPushButton>("ApplyButton")->isEnabled());
         QTest::qWait(300);
-        QVERIFY(unit.Posts().isEmpty());
+        QVERIFY(Posts(unit).isEmpty());
     }
 
     void writeOutcome_data()
@@ -214,7 +216,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, failure);
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address});
+        SimulatedUnit unit({.address = address.toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -228,7 +230,7 @@ private Q_SLOTS:
         Press(window, "ApplyButton");
         QFETCH(QStringList, messages);
         if (messages.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(unit.Posts().size(), 1, kWriteWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(Posts(unit).size(), 1, kWriteWaitMs);
             QTest::qWait(200);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(window.messages.Texts(), messages, kWriteWaitMs);
@@ -236,14 +238,15 @@ private Q_SLOTS:
         }
         QCOMPARE(window.messages.Texts(), messages);
         QFETCH(int, posts);
-        QCOMPARE(unit.Posts().size(), posts);
+        QCOMPARE(Posts(unit).size(), posts);
     }
 
     // An apply is never lost: closing waits for the write, under the busy cursor, and says so.
     void closingWaitsForTheWrite()
     {
         const QString address = NextAddress();
-        auto unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.address = address});
+        auto unit = std::make_unique<SimulatedUnit>(
+            SimulatedUnit::Options{.address = address.toStdString()});
         QVERIFY(unit->Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));

@@ -16,8 +16,8 @@
 #include "core/address_rules.h"
 #include "core/integer_text.h"
 #include "main_form_fixture.h"
-#include "simulated_unit.h"
 #include "support/loopback_http_server.h"
+#include "support/simulated_unit.h"
 
 namespace vel::test {
 namespace {
@@ -89,7 +89,7 @@ private Q_SLOTS:
 
     void connectToATerminalUnit()
     {
-        SimulatedUnit unit({.address = Address(10)});
+        SimulatedUnit unit({.address = Address(10).toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         TMainForm& form = *window.form;
@@ -181,7 +181,7 @@ private Q_SLOTS:
     void unwritableSideFileDoesNotStopTheFill()
     {
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address});
+        SimulatedUnit unit({.address = address.toStdString()});
         QVERIFY(unit.Ready());
         QVERIFY(QDir().mkdir(QStringLiteral("tst")));
         MainFormFixture window;
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void returnConnectsToACentralUnit()
     {
-        SimulatedUnit unit({.address = Address(11), .kind = QStringLiteral("central")});
+        SimulatedUnit unit({.address = Address(11).toStdString(), .kind = "central"});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         TMainForm& form = *window.form;
@@ -251,8 +251,8 @@ private Q_SLOTS:
         std::unique_ptr<LoopbackHttpServer> pages;
         const std::string authorization = BasicAuthorization(kUnitPassword);
         if (server == QStringLiteral("wrong password")) {
-            unit = std::make_unique<SimulatedUnit>(
-                SimulatedUnit::Options{.address = Address(host), .password = "other999"});
+            unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{
+                .address = Address(host).toStdString(), .password = "other999"});
             QVERIFY(unit->Ready());
         } else if (server == QStringLiteral("no pages")) {
             pages = std::make_unique<LoopbackHttpServer>(Address(host).toStdString(), 65480,
@@ -285,7 +285,7 @@ private Q_SLOTS:
 
     void refusedPasswordIsAskedAgain()
     {
-        SimulatedUnit unit({.address = Address(23)});
+        SimulatedUnit unit({.address = Address(23).toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window(std::string("wrongpw1"));
         window.dialog.next.push_back(QString::fromLatin1(kUnitPassword));
@@ -299,7 +299,7 @@ private Q_SLOTS:
 
     void noKnownPasswordIsAskedBeforeConnecting()
     {
-        SimulatedUnit unit({.address = Address(24)});
+        SimulatedUnit unit({.address = Address(24).toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window(std::nullopt);
         window.dialog.next.push_back(std::nullopt); // cancelled
@@ -318,8 +318,8 @@ private Q_SLOTS:
 
     void disconnectKeepsTheBoxOfTheLastKind()
     {
-        SimulatedUnit central({.address = Address(12), .kind = QStringLiteral("central")});
-        SimulatedUnit terminal({.address = Address(13)});
+        SimulatedUnit central({.address = Address(12).toStdString(), .kind = "central"});
+        SimulatedUnit terminal({.address = Address(13).toStdString()});
         QVERIFY(central.Ready() && terminal.Ready());
         MainFormFixture window;
         TMainForm& form = *window.form;
@@ -363,7 +363,7 @@ private Q_SLOTS:
     void programPressDisconnectsWhileTheButtonIsDisabled()
     {
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address});
+        SimulatedUnit unit({.address = address.toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -376,8 +376,8 @@ private Q_SLOTS:
 
     void unitOfUnknownKindKeepsTheVisibleBox()
     {
-        SimulatedUnit central({.address = Address(14), .kind = QStringLiteral("central")});
-        SimulatedUnit unknown({.address = Address(15), .kind = QStringLiteral("unknown")});
+        SimulatedUnit central({.address = Address(14).toStdString(), .kind = "central"});
+        SimulatedUnit unknown({.address = Address(15).toStdString(), .kind = "unknown"});
         QVERIFY(central.Ready() && unknown.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(Address(15)));
@@ -494,7 +494,9 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QStringList, settings);
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address, .kind = kind, .settings = settings});
+        SimulatedUnit unit({.address = address.toStdString(),
+                            .kind = kind.toStdString(),
+                            .settings = StdStrings(settings)});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -526,7 +528,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, setting);
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address, .settings = {setting}});
+        SimulatedUnit unit({.address = address.toStdString(), .settings = {setting.toStdString()}});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.ConnectFails(address));
@@ -549,7 +551,7 @@ private Q_SLOTS:
 
     void resetShowsTheSettingsAsRead()
     {
-        SimulatedUnit unit({.address = Address(16)});
+        SimulatedUnit unit({.address = Address(16).toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(Address(16)));
@@ -572,7 +574,7 @@ private Q_SLOTS:
 
     void fieldRulesWhileConnected()
     {
-        SimulatedUnit terminal({.address = Address(17)});
+        SimulatedUnit terminal({.address = Address(17).toStdString()});
         QVERIFY(terminal.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(Address(17)));

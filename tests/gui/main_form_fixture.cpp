@@ -9,6 +9,22 @@
 #include <QTest>
 
 namespace vel::test {
+
+QList<QByteArray> Posts(const SimulatedUnit& unit)
+{
+    QList<QByteArray> posts;
+    for (const std::string& body : unit.Posts())
+        posts.append(QByteArray::fromStdString(body));
+    return posts;
+}
+
+std::vector<std::string> StdStrings(const QStringList& texts)
+{
+    std::vector<std::string> strings;
+    for (const QString& text : texts)
+        strings.push_back(text.toStdString());
+    return strings;
+}
 namespace {
 
 // A read-out that gets no connection tries two ports, each within a few seconds.

@@ -4,19 +4,29 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QByteArray>
 #include <QLineEdit>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "gui/device_password.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
+#include "support/simulated_unit.h"
 
 namespace vel::test {
 
 // The password the simulated units take unless a test says otherwise.
 inline constexpr char kUnitPassword[] = "secret12";
+
+// The bodies of the form posts the unit received, in order.
+[[nodiscard]] QList<QByteArray> Posts(const SimulatedUnit& unit);
+// Texts of a test table as the simulated unit's options take them.
+[[nodiscard]] std::vector<std::string> StdStrings(const QStringList& texts);
 
 // What a field's background tells: "valid", "invalid" or "default".
 [[nodiscard]] QString ColourOf(const QWidget* field);

@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "main_form_fixture.h"
-#include "simulated_unit.h"
 #include "support/hostile_unit.h"
 #include "support/loopback_http_server.h"
 #include "support/scripted_http_server.h"
+#include "support/simulated_unit.h"
 
 namespace vel::test {
 namespace {
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, streamType);
         const QString address = NextAddress();
-        SimulatedUnit unit({.address = address, .kind = kind});
+        SimulatedUnit unit({.address = address.toStdString(), .kind = kind.toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), text);
         QCOMPARE(window.Text("DHCPNameEdit"), QStringLiteral("edited"));
         QTest::qWait(300);
-        QVERIFY(unit.Posts().isEmpty());
+        QVERIFY(Posts(unit).isEmpty());
     }
 
     void readOutWithoutTheUnitsAddressIsNotWritten_data()
@@ -171,8 +171,9 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, octet);
         const QString address = NextAddress();
-        SimulatedUnit unit(
-            {.address = address, .kind = kind, .settings = {octet + QLatin1Char('=')}});
+        SimulatedUnit unit({.address = address.toStdString(),
+                            .kind = kind.toStdString(),
+                            .settings = {octet.toStdString() + "="}});
         QVERIFY(unit.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(window.form->IsConnected());
         QCOMPARE(window.Text("DHCPNameEdit"), QStringLiteral("edited"));
         QTest::qWait(300);
-        QVERIFY(unit.Posts().isEmpty());
+        QVERIFY(Posts(unit).isEmpty());
     }
 
     void pageWithoutTheUnitsFieldsIsNotWritten_data()
@@ -234,7 +235,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, passwordRefused);
         const QString address = NextAddress();
-        auto unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.address = address});
+        auto unit = std::make_unique<SimulatedUnit>(
+            SimulatedUnit::Options{.address = address.toStdString()});
         QVERIFY(unit->Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));
@@ -263,12 +265,13 @@ private Q_SLOTS:
                  passwordRefused);
 
         if (!passwordRefused) {
-            unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.address = address});
+            unit = std::make_unique<SimulatedUnit>(
+                SimulatedUnit::Options{.address = address.toStdString()});
             QVERIFY(unit->Ready());
         }
         Press(window, "ApplyButton");
-        QTRY_COMPARE_WITH_TIMEOUT(unit->Posts().size(), 1, kWaitMs);
-        const QByteArray body = unit->Posts().constLast();
+        QTRY_COMPARE_WITH_TIMEOUT(Posts(*unit).size(), 1, kWaitMs);
+        const QByteArray body = Posts(*unit).constLast();
         QVERIFY(body.contains("&S98=edited%5F1&S444=edited%5F1&"));
         QVERIFY(body.contains("&B64=8&B65=8&B66=4&B67=4&"));
         QTest::qWait(200);
@@ -281,8 +284,8 @@ private Q_SLOTS:
     {
         const QString withLocation = NextAddress();
         const QString withoutLocation = NextAddress();
-        SimulatedUnit first({.address = withLocation});
-        SimulatedUnit second({.address = withoutLocation, .settings = {QStringLiteral("S462=")}});
+        SimulatedUnit first({.address = withLocation.toStdString()});
+        SimulatedUnit second({.address = withoutLocation.toStdString(), .settings = {"S462="}});
         QVERIFY(first.Ready() && second.Ready());
 
         MainFormFixture fresh;
@@ -328,7 +331,7 @@ private Q_SLOTS:
         auto* fixed = window.Find<QRadioButton>("IpAddressStaticRadio");
         if (staticBefore) {
             const QString address = NextAddress();
-            SimulatedUnit unit({.address = address});
+            SimulatedUnit unit({.address = address.toStdString()});
             QVERIFY(unit.Ready());
             QVERIFY(window.Connect(address));
             window.form->ConDisconButtonClick();
@@ -337,7 +340,7 @@ private Q_SLOTS:
         const bool fixedBefore = fixed->isChecked();
         QCOMPARE(fixedBefore, staticBefore);
         const QString address = NextAddress();
-        SimulatedUnit broken({.address = address, .settings = {QStringLiteral("B0=300")}});
+        SimulatedUnit broken({.address = address.toStdString(), .settings = {"B0=300"}});
         QVERIFY(broken.Ready());
         QVERIFY(window.ConnectFails(address));
         QCOMPARE(window.messages.Texts().constLast(),
@@ -368,7 +371,8 @@ private Q_SLOTS:
     void closingDuringAFailingWriteTellsTheFailure()
     {
         const QString address = NextAddress();
-        auto unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.address = address});
+        auto unit = std::make_unique<SimulatedUnit>(
+            SimulatedUnit::Options{.address = address.toStdString()});
         QVERIFY(unit->Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(address));

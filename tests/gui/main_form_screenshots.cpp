@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "main_form_fixture.h"
-#include "simulated_unit.h"
+#include "support/simulated_unit.h"
 
 namespace {
 
@@ -39,9 +39,8 @@ int main(int argc, char* argv[])
     QTemporaryDir workDir;
     QDir::setCurrent(workDir.path());
 
-    vel::test::SimulatedUnit terminal({.address = QStringLiteral("127.0.66.200")});
-    vel::test::SimulatedUnit central(
-        {.address = QStringLiteral("127.0.66.201"), .kind = QStringLiteral("central")});
+    vel::test::SimulatedUnit terminal({.address = "127.0.66.200"});
+    vel::test::SimulatedUnit central({.address = "127.0.66.201", .kind = "central"});
     if (!terminal.Ready() || !central.Ready()) {
         std::fprintf(stderr, "the simulated units did not start\n");
         return 1;

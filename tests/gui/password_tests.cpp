@@ -27,6 +27,7 @@
 #include "gui/device_password.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
+#include "support/child_process.h"
 
 using vel::credentials::DevicePasswordSetting;
 using vel::credentials::LoadResult;
@@ -537,7 +538,7 @@ void PasswordTests::velctlWithoutPasswordFileNamesUnavailableStore()
     const QByteArray busAddress = bus.readLine().trimmed();
     QVERIFY(busAddress.startsWith("unix:"));
 
-    const QString velctl = qEnvironmentVariable("VEL_BIN_DIR") + QStringLiteral("/velctl");
+    const QString velctl = QString::fromStdString(vel::test::ProgramPath("velctl"));
     QVERIFY2(QFileInfo::exists(velctl), qPrintable(velctl));
     for (const QByteArray& address : {busAddress, QByteArray(kUnreachableBus)}) {
         QProcess tool;
@@ -579,7 +580,7 @@ void PasswordTests::silentBusHoldsCallerNoLongerThanBoundAndNotFrozen()
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        QStringLiteral("unix:path=") + bus.fullServerName());
     probe.setProcessEnvironment(environment);
-    probe.start(qEnvironmentVariable("VEL_BIN_DIR") + QStringLiteral("/credential_store_probe"));
+    probe.start(QString::fromStdString(vel::test::ProgramPath("credential_store_probe")));
     QVERIFY(probe.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(bus.hasPendingConnections(), 10000);
     QLocalSocket* connection = bus.nextPendingConnection();

@@ -1,7 +1,4 @@
-#include <stdlib.h>
-
 #include <atomic>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -11,7 +8,7 @@
 
 #include "site/inventory.h"
 #include "site/plan_run.h"
-#include "tools/velsim_process.h"
+#include "support/simulated_unit.h"
 
 // The site engine itself, its worker threads against simulated units on loopback addresses
 // 127.14.10.x (also run under ThreadSanitizer).
@@ -19,7 +16,6 @@ namespace vel::site {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 const std::string kPassword = "secret12";
 
@@ -27,24 +23,14 @@ class SiteEngine : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string pattern = (fs::temp_directory_path() / "site-engine-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_dir = pattern;
-        std::ofstream(s_dir / "password") << kPassword << "\n";
-        std::vector<std::string> args = {"--password-file", s_dir / "password",
-                                         "--post-log",      s_dir / "posts",
-                                         "--timeout",       "60",
-                                         "--fault",         "127.14.10.5=always401"};
+        std::vector<std::string> args = {"--fault", "127.14.10.5=always401"};
         for (int host = 2; host <= 9; ++host)
             args.insert(args.end(), {"--address", "127.14.10." + std::to_string(host)});
-        s_units = new test::VelsimProcess(args);
-        s_ready = s_units->WaitReady();
+        s_units = new test::SimulatedUnit(
+            {.kind = "", .password = kPassword, .args = args, .timeout = "60"});
+        s_ready = s_units->Ready();
     }
-    static void TearDownTestSuite()
-    {
-        delete s_units;
-        fs::remove_all(s_dir);
-    }
+    static void TearDownTestSuite() { delete s_units; }
     void SetUp() override
     {
         if (!s_ready)
@@ -53,12 +39,11 @@ protected:
 
     static std::string Posts()
     {
-        std::ifstream file(s_dir / "posts", std::ios::binary);
+        std::ifstream file(s_units->PostLog(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
-    static inline fs::path s_dir;
-    static inline test::VelsimProcess* s_units = nullptr;
+    static inline test::SimulatedUnit* s_units = nullptr;
     static inline bool s_ready = false;
 };
 

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
 #include "support/loopback_http_server.h"
 #include "support/scripted_http_server.h"
+#include "support/simulated_unit.h"
+#include "support/skip.h"
 
 // velctl read against simulated units and test servers on loopback addresses 127.0.88.x.
 namespace vel::test {
@@ -22,85 +25,6 @@ namespace fs = std::filesystem;
 const std::string kPassword = "secret12";
 const std::string kAuthorization = "Basic OnNlY3JldDEy"; // ":secret12"
 constexpr auto kVelctlTimeout = 20s;
-
-// Every value the read-out takes from the configuration page, in read order.
-const std::vector<std::string> kPageLines = {
-    "B277b7=0",
-    "B0=192",
-    "B1=168",
-    "B2=10",
-    "B3=77",
-    "N8B0=255",
-    "N8B1=255",
-    "N8B2=254",
-    "N8B3=0",
-    "B4=192",
-    "B5=168",
-    "B6=10",
-    "B7=1",
-    "S700=rtp://0.0.0.0:5555",
-    "S800=brtp://10.1.2.3:4444",
-    "S900=",
-    "B244=42",
-    "B486=1",
-    "B505=32",
-    "B527=7",
-    "S944=0.0.0.0",
-    "W511=4444",
-    "B528=6",
-    "S1042=239.0.0.9",
-    "W513=4444",
-    "B529=3",
-    "S1140=10.9.8.7",
-    "W515=5000",
-    "B530=0",
-    "S1238=1.2.3.4",
-    "W517=0",
-    "B531=6",
-    "B469=239",
-    "B470=1",
-    "B471=2",
-    "B472=3",
-    "W519=4445",
-    "B532=0",
-    "B473=0",
-    "B474=0",
-    "B475=0",
-    "B476=0",
-    "W521=0",
-    "B533=1",
-    "B477=10",
-    "B478=0",
-    "B479=0",
-    "B480=1",
-    "W523=1",
-    "B534=2",
-    "B481=0",
-    "B482=0",
-    "B483=0",
-    "B484=0",
-    "W525=65535",
-    "B64=8",
-    "B65=8",
-    "B66=4",
-    "B67=4",
-    "S98=Зал №1 & \"A\"",
-    "S444=hall copy",
-    "S462=Этаж 2 ^x",
-};
-
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text.append(line).append("\n");
-    return text;
-}
-
-#define SKIP_UNLESS_BOUND(server, address, port)                                                   \
-    if (!(server).Bound())                                                                         \
-    GTEST_SKIP() << "cannot listen on " << (address) << ":" << (port)                              \
-                 << " (port 80 needs root; or the port is taken)"
 
 class VelctlRead : public testing::Test {
 protected:
@@ -115,20 +39,18 @@ protected:
         for (const char* name : {"password", "wrong-password"})
             fs::permissions(s_dir / name, fs::perms::owner_read | fs::perms::owner_write);
         // In reverse: the order of the output is the read-out's, not the unit's.
-        std::ofstream settings(s_dir / "settings", std::ios::binary);
-        for (auto line = kPageLines.rbegin(); line != kPageLines.rend(); ++line)
-            settings << *line << "\n";
+        s_pageLines = FixtureLines("velctl_read_page.list");
+        s_settings = Joined({s_pageLines.rbegin(), s_pageLines.rend()});
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
-    // A simulated unit holding kPageLines; null when it did not start.
-    static std::unique_ptr<BackgroundProcess> StartUnit(const std::string& address,
-                                                        const std::string& kind)
+    // A simulated unit holding the page lines; null when it did not start.
+    static std::unique_ptr<SimulatedUnit> StartUnit(const std::string& address,
+                                                    const std::string& kind)
     {
-        auto unit = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-            VELSIM_PATH, "--address", address, "--kind", kind, "--password-file",
-            s_dir / "password", "--settings-file", s_dir / "settings", "--timeout", "60"});
-        if (!unit->WaitForLine("velsim: ready", 10s))
+        auto unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{
+            .address = address, .kind = kind, .password = kPassword, .settingsFile = s_settings});
+        if (!unit->Ready())
             unit.reset();
         return unit;
     }
@@ -136,11 +58,14 @@ protected:
     static ProcessResult Velctl(std::vector<std::string> args,
                                 const fs::path& passwordFile = s_dir / "password")
     {
-        args.insert(args.begin(), {VELCTL_PATH, "--password-file", passwordFile});
+        args.insert(args.begin(), {ProgramPath("velctl"), "--password-file", passwordFile});
         return RunProcess(args, kVelctlTimeout);
     }
 
     static inline fs::path s_dir;
+    // Every value the read-out takes from the configuration page, in read order.
+    static inline std::vector<std::string> s_pageLines;
+    static inline std::string s_settings;
 };
 
 TEST_F(VelctlRead, PrintsTheSixtyThreeLinesOfEachUnitKind)
@@ -158,7 +83,7 @@ TEST_F(VelctlRead, PrintsTheSixtyThreeLinesOfEachUnitKind)
 
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, "VELTYPE=" + kind[2] + "\n" + Joined(kPageLines));
+        EXPECT_EQ(result.out, "VELTYPE=" + kind[2] + "\n" + Joined(s_pageLines));
     }
 }
 

@@ -4,6 +4,7 @@
 # namespaces, a third unit namespace has none.
 #   site_lab_test.sh LAB_ENV_FILE VELCTL VELSIM
 set -euo pipefail
+source "$(dirname "$0")/../../../scripts/common.sh"
 source "$1"
 velctl=$2 velsim=$3
 [[ ${#LAB_UNIT_NS[@]} -ge 3 ]] || { echo "needs a lab of three units" >&2; exit 1; }
@@ -21,16 +22,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 start_unit() {
     local name=$1 k=$2 mac=$3
     shift 3
-    mkfifo "$work/ready-$name"
-    ip netns exec "${LAB_UNIT_NS[$k]}" "$velsim" --all-addresses --discovery bcast --mac "$mac" \
-        --password-file "$work/password" --post-log "$work/posts-$name" --timeout 60 "$@" \
-        >"$work/ready-$name" 2>"$work/err-$name" &
-    pids+=($!)
-    exec {fd}<"$work/ready-$name"
-    local line=
-    read -r -t 10 line <&$fd || true
-    [[ $line == "velsim: ready" ]] || fail "unit $name did not start: $(cat "$work/err-$name")"
-    cat <&$fd >/dev/null &
+    start_velsim "$work/log-$name" ip netns exec "${LAB_UNIT_NS[$k]}" "$velsim" --all-addresses \
+        --discovery bcast --mac "$mac" --password-file "$work/password" \
+        --post-log "$work/posts-$name" --timeout 60 "$@" || fail "unit $name did not start"
+    pids+=("$VELSIM_PID")
 }
 start_unit a 0 00:1A:2B:00:00:11
 start_unit b 1 00:1A:2B:00:00:22

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the labs of the discovery window's tests on top of the discovery tests' lab-run.sh,
+# Builds the labs of the discovery window's tests on top of the lab-run.sh,
 # which also removes them and runs the tests inside (exit 77: labs cannot be built here).
 #   discover_lab.sh up-units PREFIX STATE_DIR N SHARED_IP
 #       N unit namespaces; units 2 and 3 also carry SHARED_IP
@@ -8,7 +8,7 @@
 #   discover_lab.sh up-crowd PREFIX STATE_DIR N
 #       one unit namespace carrying N addresses
 set -euo pipefail
-run="$(cd "$(dirname "$0")/../discovery" && pwd)/lab-run.sh"
+run="$(cd "$(dirname "$0")" && pwd)/lab-run.sh"
 
 case ${1:-} in
 up-units)

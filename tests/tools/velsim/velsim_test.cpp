@@ -1,6 +1,5 @@
 // The unit simulator as the configurator meets it: the real velsim binary on loopback
 // addresses 127.0.83.x, read through the configurator's own page parsing.
-#include <net/if.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,7 +19,9 @@
 #include "core/vel_type.h"
 #include "device/http_exchange.h"
 #include "device/read_out.h"
-#include "tools/velsim_process.h"
+#include "support/child_process.h"
+#include "support/netns_guard.h"
+#include "support/simulated_unit.h"
 
 namespace vel::test {
 namespace {
@@ -58,19 +59,29 @@ struct ArgsCase {
     std::string message;
 };
 
-// velsim with the password file and a time-out added to args.
-std::unique_ptr<VelsimProcess> Start(std::vector<std::string> args)
+// velsim serving with the password file and a time-out added to args.
+std::unique_ptr<SimulatedUnit> Start(std::vector<std::string> args)
 {
-    args.insert(args.end(),
-                {"--password-file", WriteFile("password", std::string(kPassword) + "\n"),
-                 "--timeout", "60"});
-    return std::make_unique<VelsimProcess>(args);
+    return std::make_unique<SimulatedUnit>(
+        SimulatedUnit::Options{.kind = "",
+                               .password = std::string(kPassword),
+                               .args = std::move(args),
+                               .postLog = false,
+                               .timeout = "60"});
 }
 
 // A started velsim that printed its ready line.
 #define START_READY(name, ...)                                                                     \
     const auto name = Start(__VA_ARGS__);                                                          \
-    ASSERT_TRUE(name->WaitReady()) << name->Output()
+    ASSERT_TRUE(name->Ready()) << name->Output()
+
+// velsim with exactly these arguments, for its command-line checks.
+std::vector<std::string> VelsimCommand(const std::vector<std::string>& args)
+{
+    std::vector<std::string> command{ProgramPath("velsim")};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
 
 std::unique_ptr<httplib::Client> Client(const std::string& address, int port = kServicePort,
                                         std::string_view password = kPassword)
@@ -459,7 +470,7 @@ TEST(Velsim, ABindThatFailsEndsItWithTheReason)
                           Case{"192.0.2.1", "Cannot assign requested address"}}) {
         SCOPED_TRACE(c.address);
         const auto second = Start({"--address", c.address});
-        EXPECT_EQ(second->WaitExit(10s), 1);
+        EXPECT_EQ(second->Process().WaitExit(10s), 1);
         EXPECT_NE(
             second->Output().find("velsim: cannot listen on " + c.address + ":65480: " + c.reason),
             std::string::npos)
@@ -470,22 +481,9 @@ TEST(Velsim, ABindThatFailsEndsItWithTheReason)
     EXPECT_EQ(Client(address)->Get("/status")->status, 200);
 }
 
-// True when this network namespace has an interface that could reach a real network.
-bool HasForeignInterface()
-{
-    struct if_nameindex* list = if_nameindex();
-    bool foreign = false;
-    for (auto* entry = list; entry != nullptr && entry->if_index != 0; ++entry) {
-        const std::string name = entry->if_name;
-        foreign = foreign || (name != "lo" && name != "lab0");
-    }
-    if_freenameindex(list);
-    return foreign;
-}
-
 TEST(Velsim, RefusesDiscoveryAndAllAddressesOutsideALabNamespace)
 {
-    if (!HasForeignInterface())
+    if (ForeignInterfaceRefusal().empty())
         GTEST_SKIP() << "this network namespace has only lo and lab0";
     const std::vector<ArgsCase> cases = {
         {{"--address", "127.0.83.18", "--discovery", "bcast"}, "discovery refused: interface "},
@@ -495,7 +493,7 @@ TEST(Velsim, RefusesDiscoveryAndAllAddressesOutsideALabNamespace)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         const auto unit = Start(c.args);
-        EXPECT_EQ(unit->WaitExit(10s), 1);
+        EXPECT_EQ(unit->Process().WaitExit(10s), 1);
         EXPECT_NE(unit->Output().find("velsim: " + c.message), std::string::npos) << unit->Output();
         EXPECT_EQ(unit->Output().find("velsim: ready"), std::string::npos);
     }
@@ -504,10 +502,10 @@ TEST(Velsim, RefusesDiscoveryAndAllAddressesOutsideALabNamespace)
 TEST(Velsim, EndsAfterItsTimeoutOrOnASignal)
 {
     const std::string address = "127.0.83.19";
-    const auto timed = std::make_unique<VelsimProcess>(std::vector<std::string>{
-        "--address", address, "--password-file", WriteFile("password", "x\n"), "--timeout", "0.3"});
-    ASSERT_TRUE(timed->WaitReady()) << timed->Output();
-    EXPECT_EQ(timed->WaitExit(5s), 0);
+    SimulatedUnit timed(
+        {.address = address, .kind = "", .password = "x", .postLog = false, .timeout = "0.3"});
+    ASSERT_TRUE(timed.Ready()) << timed.Output();
+    EXPECT_EQ(timed.Process().WaitExit(5s), 0);
 
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -518,8 +516,8 @@ TEST(Velsim, EndsAfterItsTimeoutOrOnASignal)
         idle.set_basic_auth("", std::string(kPassword));
         ASSERT_EQ(idle.Get("/status")->status, 200);
         const auto before = std::chrono::steady_clock::now();
-        unit->Signal(signal);
-        EXPECT_EQ(unit->WaitExit(5s), 0);
+        unit->Process().Signal(signal);
+        EXPECT_EQ(unit->Process().WaitExit(5s), 0);
         EXPECT_LT(std::chrono::steady_clock::now() - before, 4s);
     }
 }
@@ -562,7 +560,7 @@ TEST(Velsim, RejectsABadCommandLineWithExit64)
         if (c.message.find("--password-file") == std::string::npos)
             args.insert(args.end(), {"--password-file", password});
         SCOPED_TRACE(::testing::PrintToString(args));
-        VelsimProcess process(args);
+        ChildProcess process(VelsimCommand(args));
         EXPECT_EQ(process.WaitExit(10s), 64);
         EXPECT_NE(process.Output().find("velsim: " + c.message), std::string::npos)
             << process.Output();
@@ -571,7 +569,7 @@ TEST(Velsim, RejectsABadCommandLineWithExit64)
 
 TEST(Velsim, HelpListsEveryOption)
 {
-    VelsimProcess process({"--help"});
+    ChildProcess process(VelsimCommand({"--help"}));
     EXPECT_EQ(process.WaitExit(10s), 0);
     EXPECT_TRUE(process.Output().starts_with("Usage: velsim --password-file FILE"))
         << process.Output();
@@ -597,7 +595,7 @@ TEST(Velsim, UnreadableFilesEndItWithExit1)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        VelsimProcess process(c.args);
+        ChildProcess process(VelsimCommand(c.args));
         EXPECT_EQ(process.WaitExit(10s), 1);
         EXPECT_NE(process.Output().find("velsim: " + c.message), std::string::npos)
             << process.Output();

@@ -92,14 +92,4 @@ struct SearchResult {
 [[nodiscard]] SearchResult Search(const std::function<void()>& start,
                                   std::chrono::milliseconds length, std::size_t enough = SIZE_MAX);
 
-struct ProcessResult {
-    int exitCode = -1; // -1 when it had to be killed
-    std::string out;
-    std::string err;
-};
-
-// Runs a program with a time limit, capturing its output.
-[[nodiscard]] ProcessResult RunProcess(const std::vector<std::string>& argv,
-                                       std::chrono::milliseconds limit);
-
 } // namespace vel::test

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
 #include "support/loopback_http_server.h"
 #include "support/scripted_http_server.h"
+#include "support/simulated_unit.h"
+#include "support/skip.h"
 
 // velctl apply against simulated units on loopback addresses 127.0.86.x.
 namespace vel::test {
@@ -29,14 +32,6 @@ std::string ReadFile(const fs::path& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text.append(line).append("\n");
-    return text;
 }
 
 bool HasLine(const std::string& output, const std::string& line)
@@ -59,34 +54,22 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
-    struct Unit {
-        std::unique_ptr<BackgroundProcess> process;
-        fs::path postLog;
-    };
-
-    // A simulated unit; the test is skipped when it cannot serve.
-    static Unit StartUnit(const std::string& address, const std::string& kind,
-                          const std::vector<std::string>& sets = {})
+    // A simulated unit; null when it did not start.
+    static std::unique_ptr<SimulatedUnit> StartUnit(const std::string& address,
+                                                    const std::string& kind,
+                                                    const std::vector<std::string>& sets = {})
     {
-        Unit unit;
-        unit.postLog = s_dir / ("posts-" + address);
-        std::vector<std::string> argv = {
-            VELSIM_PATH,        "--address",  address,      "--kind",    kind, "--password-file",
-            s_dir / "password", "--post-log", unit.postLog, "--timeout", "120"};
-        for (const std::string& set : sets) {
-            argv.push_back("--set");
-            argv.push_back(set);
-        }
-        unit.process = std::make_unique<BackgroundProcess>(argv);
-        if (!unit.process->WaitForLine("velsim: ready", 10s))
-            unit.process.reset();
+        auto unit = std::make_unique<SimulatedUnit>(SimulatedUnit::Options{
+            .address = address, .kind = kind, .password = kPassword, .settings = sets});
+        if (!unit->Ready())
+            unit.reset();
         return unit;
     }
 
     static ProcessResult Velctl(std::vector<std::string> args,
                                 const std::string& passwordFile = "password")
     {
-        args.insert(args.begin(), {VELCTL_PATH, "--password-file", s_dir / passwordFile});
+        args.insert(args.begin(), {ProgramPath("velctl"), "--password-file", s_dir / passwordFile});
         return RunProcess(args, kVelctlTimeout);
     }
 
@@ -94,38 +77,9 @@ protected:
 };
 
 #define START_UNIT(unit, ...)                                                                      \
-    const Unit unit = StartUnit(__VA_ARGS__);                                                      \
-    if (!(unit).process)                                                                           \
+    const auto unit = StartUnit(__VA_ARGS__);                                                      \
+    if (!(unit))                                                                                   \
     GTEST_SKIP() << "the simulated unit did not start"
-
-const std::vector<std::string> kTerminalList = {"L=uiradvanced.html",
-                                                "a=***",
-                                                "B277b7=0",
-                                                "B0=192",
-                                                "B1=168",
-                                                "B2=0",
-                                                "B3=50",
-                                                "N8B0=255",
-                                                "N8B1=255",
-                                                "N8B2=255",
-                                                "N8B3=0",
-                                                "B4=192",
-                                                "B5=168",
-                                                "B6=0",
-                                                "B7=1",
-                                                "B64=0",
-                                                "B65=0",
-                                                "B66=0",
-                                                "B67=0",
-                                                "S98=hall-3",
-                                                "S444=hall-3",
-                                                "S462=hall",
-                                                "B244=60",
-                                                "S700=rtp://0.0.0.0:5555",
-                                                "S800=brtp://10.0.0.5:5000",
-                                                "S900=",
-                                                "W283=65480",
-                                                "P1=***"};
 
 TEST_F(VelctlApply, DryRunPrintsTheListWithoutThePasswordAndWritesNothing)
 {
@@ -135,8 +89,8 @@ TEST_F(VelctlApply, DryRunPrintsTheListWithoutThePasswordAndWritesNothing)
                 "StreamTypeEdit=2", "StreamIPAddrEdit=10.0.0.5:5000"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, Joined(kTerminalList));
-    EXPECT_EQ(ReadFile(unit.postLog), "");
+    EXPECT_EQ(result.out, Joined(FixtureLines("velctl_apply_terminal.list")));
+    EXPECT_EQ(ReadFile(unit->PostLog()), "");
 }
 
 TEST_F(VelctlApply, WriteChangesWhatTheNextReadShows)
@@ -147,8 +101,8 @@ TEST_F(VelctlApply, WriteChangesWhatTheNextReadShows)
                 "StreamIPAddrEdit=10.0.0.5:5000"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, Joined(kTerminalList));
-    EXPECT_EQ(ReadFile(unit.postLog),
+    EXPECT_EQ(result.out, Joined(FixtureLines("velctl_apply_terminal.list")));
+    EXPECT_EQ(ReadFile(unit->PostLog()),
               "L=uiradvanced.html&a=secret12&B277b7=0&B0=192&B1=168&B2=0&B3=50&N8B0=255&"
               "N8B1=255&N8B2=255&N8B3=0&B4=192&B5=168&B6=0&B7=1&B64=0&B65=0&B66=0&B67=0&"
               "S98=hall-3&S444=hall-3&S462=hall&B244=60&S700=rtp%3A%2F%2F0.0.0.0%3A5555&"
@@ -164,34 +118,7 @@ TEST_F(VelctlApply, WriteChangesWhatTheNextReadShows)
 TEST_F(VelctlApply, CentralUnitGetsItsStreamSettingsAndFourPasswordLines)
 {
     START_UNIT(unit, "127.0.86.3", "central");
-    const std::vector<std::string> expected = {"L=uiradvanced.html",
-                                               "B277b7=1",
-                                               "B0=10",
-                                               "B1=0",
-                                               "B2=0",
-                                               "B3=20",
-                                               "N8B0=255",
-                                               "N8B1=0",
-                                               "N8B2=0",
-                                               "N8B3=0",
-                                               "B4=10",
-                                               "B5=0",
-                                               "B6=0",
-                                               "B7=1",
-                                               "B527=7",
-                                               "S944=0.0.0.0",
-                                               "W511=4444",
-                                               "B528=3",
-                                               "S1042=",
-                                               "W513=0",
-                                               "B486=1",
-                                               "B504=2",
-                                               "B505=40",
-                                               "W283=65480",
-                                               "S122=***",
-                                               "S130=***",
-                                               "S138=***",
-                                               "S146=***"};
+    const std::vector<std::string> expected = FixtureLines("velctl_apply_central.list");
     const std::vector<std::string> edits = {"StreamConnTypeGLEdit=0", "StreamBitrateGLEdit=6"};
 
     std::vector<std::string> args = {"apply", "127.0.86.3", "--dry-run"};
@@ -199,13 +126,13 @@ TEST_F(VelctlApply, CentralUnitGetsItsStreamSettingsAndFourPasswordLines)
     const ProcessResult dryRun = Velctl(args);
     EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
     EXPECT_EQ(dryRun.out, Joined(expected));
-    EXPECT_EQ(ReadFile(unit.postLog), "");
+    EXPECT_EQ(ReadFile(unit->PostLog()), "");
 
     args.erase(args.begin() + 2);
     const ProcessResult write = Velctl(args);
     EXPECT_EQ(write.exitCode, 0) << write.err;
     EXPECT_EQ(write.out, Joined(expected));
-    const std::string body = ReadFile(unit.postLog);
+    const std::string body = ReadFile(unit->PostLog());
     EXPECT_TRUE(body.ends_with("&S122=secret12&S130=secret12&S138=secret12&S146=secret12\n"))
         << body;
 
@@ -243,15 +170,14 @@ TEST_F(VelctlApply, EditsAreTakenAsTheWindowTakesThem)
             EXPECT_TRUE(HasLine(result.out, line)) << c.edits[0] << ": " << line << " in\n"
                                                    << result.out;
     }
-    EXPECT_EQ(ReadFile(unit.postLog), "");
+    EXPECT_EQ(ReadFile(unit->PostLog()), "");
 }
 
 TEST_F(VelctlApply, BadArgumentsAreRefusedBeforeAnythingIsSent)
 {
     const std::string address = "127.0.86.5";
     ScriptedHttpServer unit(address, 65480, {Send(HttpAnswer(200, "OK", "ID 6"))});
-    if (!unit.Bound())
-        GTEST_SKIP() << "cannot listen on " << address << ":65480";
+    SKIP_UNLESS_BOUND(unit, address, 65480);
     const struct {
         std::vector<std::string> args;
         std::string error; // a text the message holds
@@ -300,8 +226,7 @@ TEST_F(VelctlApply, PasswordRefusedOnTheWriteIsAnAuthorisationError)
         });
     };
     LoopbackHttpServer unit(address, 65480, routes);
-    if (!unit.Bound())
-        GTEST_SKIP() << "cannot listen on " << address << ":65480";
+    SKIP_UNLESS_BOUND(unit, address, 65480);
 
     const ProcessResult result = Velctl({"apply", address});
     EXPECT_EQ(result.exitCode, 1);
@@ -325,7 +250,7 @@ TEST_F(VelctlApply, ReadFailuresEndAsTheReadDoes)
     EXPECT_EQ(absent.exitCode, 2);
     EXPECT_EQ(absent.err, "Нет ответа от ВЕЛ IP\n");
     EXPECT_EQ(absent.out, "");
-    EXPECT_EQ(ReadFile(unit.postLog), "");
+    EXPECT_EQ(ReadFile(unit->PostLog()), "");
 }
 
 TEST_F(VelctlApply, ValuesTheWindowCannotTakeEndBeforeTheList)
@@ -346,8 +271,8 @@ TEST_F(VelctlApply, ValuesTheWindowCannotTakeEndBeforeTheList)
         EXPECT_EQ(result.err, c.error);
         EXPECT_EQ(result.out, "");
     }
-    for (const Unit* unit : {&terminal, &central, &valid})
-        EXPECT_EQ(ReadFile(unit->postLog), "");
+    for (const SimulatedUnit* unit : {terminal.get(), central.get(), valid.get()})
+        EXPECT_EQ(ReadFile(unit->PostLog()), "");
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/hostile_unit.h"
 #include "support/scripted_http_server.h"
 
@@ -67,7 +67,7 @@ protected:
     {
         const std::string file =
             passwordFile.empty() ? (s_dir / "password").string() : passwordFile;
-        args.insert(args.begin(), {VELCTL_PATH, "--password-file", file});
+        args.insert(args.begin(), {ProgramPath("velctl"), "--password-file", file});
         const auto begin = Clock::now();
         Timed run{RunProcess(args, kVelctlTimeout), {}};
         run.took = Clock::now() - begin;
@@ -90,11 +90,13 @@ protected:
             args.insert(args.end(), s.args.begin(), s.args.end());
             const Timed run = Velctl(args);
             EXPECT_EQ(run.result.exitCode, s.exitCode) << run.result.err;
-            if (s.errHolds.empty())
+            if (s.errHolds.empty()) {
                 EXPECT_EQ(run.result.err, "");
-            for (const std::string& text : s.errHolds)
+            }
+            for (const std::string& text : s.errHolds) {
                 EXPECT_NE(run.result.err.find(text), std::string::npos)
                     << "'" << text << "' in " << run.result.err;
+            }
             EXPECT_EQ(Posts(unit), s.posts);
             EXPECT_LT(run.took, kPromptBound);
         }
@@ -451,7 +453,8 @@ TEST_F(VelctlHostile, UnresponsiveSessionBusEndsTheProcessSoonAfterTheStoreGives
     ASSERT_EQ(setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1), 0);
     const auto begin = Clock::now();
     // Loopback only: without a password velctl never contacts the unit.
-    const ProcessResult run = RunProcess({VELCTL_PATH, "read", "127.0.93.66"}, kVelctlTimeout);
+    const ProcessResult run =
+        RunProcess({ProgramPath("velctl"), "read", "127.0.93.66"}, kVelctlTimeout);
     const auto took = Clock::now() - begin;
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     EXPECT_EQ(run.exitCode, 65) << "did not end within " << kVelctlTimeout.count() << " s";
@@ -517,8 +520,8 @@ TEST_F(VelctlHostile, ProcessesLeaveNoCoreDump)
     // The unit takes the connection and never answers, so velctl waits with the password.
     SERVE(unit, address, (std::vector<Reply>{Reply{{}, Reply::Then::Silence}}));
     EXPECT_FALSE(AbortedProcessDumpedCore(
-        {VELCTL_PATH, "--password-file", (s_dir / "password").string(), "read", address}, {},
-        [&unit] { return unit.Connections() > 0; }, s_dir / "core-velctl"));
+        {ProgramPath("velctl"), "--password-file", (s_dir / "password").string(), "read", address},
+        {}, [&unit] { return unit.Connections() > 0; }, s_dir / "core-velctl"));
 #ifdef VELCONFIG_PATH
     EXPECT_FALSE(AbortedProcessDumpedCore({VELCONFIG_PATH}, {"QT_QPA_PLATFORM=offscreen"},
                                           After(2s), s_dir / "core-velconfig"));

@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "support/child_process.h"
+#include "support/simulated_unit.h"
 
 // velctl inventory, plan and restore against simulated sites on loopback addresses
 // 127.14.x.y, one block of addresses per test.
@@ -70,23 +71,21 @@ protected:
 
     // One velsim process: units of one kind on the addresses, with faults and settings.
     struct Units {
-        std::unique_ptr<BackgroundProcess> process;
+        std::unique_ptr<SimulatedUnit> process; // null when it did not start
         fs::path postLog;
     };
-    static Units StartUnits(const std::string& name, const std::string& kind,
-                            const std::vector<std::string>& addresses,
+    static Units StartUnits(const std::string& kind, const std::vector<std::string>& addresses,
                             const std::vector<std::string>& extra = {})
     {
         Units units;
-        units.postLog = s_dir / ("posts-" + name);
-        std::vector<std::string> argv = {VELSIM_PATH,       "--kind",           kind,
-                                         "--password-file", s_dir / "password", "--post-log",
-                                         units.postLog,     "--timeout",        "120"};
+        std::vector<std::string> args;
         for (const std::string& address : addresses)
-            argv.insert(argv.end(), {"--address", address});
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        units.process = std::make_unique<BackgroundProcess>(argv);
-        if (!units.process->WaitForLine("velsim: ready", 10s))
+            args.insert(args.end(), {"--address", address});
+        args.insert(args.end(), extra.begin(), extra.end());
+        units.process = std::make_unique<SimulatedUnit>(
+            SimulatedUnit::Options{.kind = kind, .password = kPassword, .args = args});
+        units.postLog = units.process->PostLog();
+        if (!units.process->Ready())
             units.process.reset();
         return units;
     }
@@ -108,14 +107,13 @@ protected:
         for (int host = 1; host <= 8; ++host)
             terminals.push_back(at(host));
         site.terminals = StartUnits(
-            "terminals-" + std::to_string(block), "terminal", terminals,
+            "terminal", terminals,
             {"--fault", at(3) + "=refuse", "--fault", at(4) + "=always401", "--fault",
              at(5) + "=silent", "--fault", at(6) + "=post500", "--fault", at(7) + "=slow", "--set",
              "S462=" + (awkwardLocation ? kAwkwardLocation : std::string("hall")), "--set",
              "S98=site-unit"});
-        site.centrals =
-            StartUnits("centrals-" + std::to_string(block), "central", {at(20), at(21)});
-        site.unknown = StartUnits("unknown-" + std::to_string(block), "unknown", {at(30)});
+        site.centrals = StartUnits("central", {at(20), at(21)});
+        site.unknown = StartUnits("unknown", {at(30)});
         site.up = site.terminals.process && site.centrals.process && site.unknown.process;
         return site;
     }
@@ -123,7 +121,7 @@ protected:
     static ProcessResult Velctl(std::vector<std::string> args,
                                 const std::function<void(pid_t)>& started = {})
     {
-        args.insert(args.begin(), {VELCTL_PATH, "--password-file", s_dir / "password"});
+        args.insert(args.begin(), {ProgramPath("velctl"), "--password-file", s_dir / "password"});
         return RunProcess(args, kVelctlTimeout, started);
     }
 
@@ -231,7 +229,7 @@ TEST_F(VelctlSite, InventoryListsEveryUnitOfASweepAndEveryNamedAddress)
 
 TEST_F(VelctlSite, ProgressGoesToATerminalOnly)
 {
-    const Units units = StartUnits("progress", "terminal", {"127.14.7.1", "127.14.7.2"});
+    const Units units = StartUnits("terminal", {"127.14.7.1", "127.14.7.2"});
     if (!units.process)
         GTEST_SKIP() << "the simulated units did not start";
     const ProcessResult piped = Velctl({"inventory", "127.14.7.1-127.14.7.4"});
@@ -240,7 +238,7 @@ TEST_F(VelctlSite, ProgressGoesToATerminalOnly)
     EXPECT_EQ(Lines(piped.out).size(), 3u) << piped.out;
 
     // script(1) gives velctl a terminal; its stderr goes there, its table elsewhere.
-    const std::string command = std::string(VELCTL_PATH) + " --password-file " +
+    const std::string command = ProgramPath("velctl") + " --password-file " +
                                 (s_dir / "password").string() +
                                 " inventory 127.14.7.1-127.14.7.4 2>&1 >/dev/null";
     const ProcessResult terminal =
@@ -254,10 +252,10 @@ TEST_F(VelctlSite, ProgressGoesToATerminalOnly)
 TEST_F(VelctlSite, ATerminalGetsTheUnitsControlBytesEscaped)
 {
     const Units units =
-        StartUnits("terminal", "terminal", {"127.14.11.1"}, {"--set", "S462=" + kAwkwardLocation});
+        StartUnits("terminal", {"127.14.11.1"}, {"--set", "S462=" + kAwkwardLocation});
     if (!units.process)
         GTEST_SKIP() << "the simulated unit did not start";
-    const std::string command = std::string(VELCTL_PATH) + " --password-file " +
+    const std::string command = ProgramPath("velctl") + " --password-file " +
                                 (s_dir / "password").string() +
                                 " inventory 127.14.11.1 2>/dev/null";
     const ProcessResult terminal =
@@ -271,7 +269,7 @@ TEST_F(VelctlSite, ATerminalGetsTheUnitsControlBytesEscaped)
 
 TEST_F(VelctlSite, HelpDescribesTheSiteCommands)
 {
-    const ProcessResult help = RunProcess({VELCTL_PATH, "--help"}, 10s);
+    const ProcessResult help = RunProcess({ProgramPath("velctl"), "--help"}, 10s);
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text :
          {"inventory [--jobs N] [--seconds S] TARGET...",
@@ -289,7 +287,7 @@ TEST_F(VelctlSite, NoPasswordExits65BeforeAnyUnitIsContacted)
     const std::string plan = WritePlan("nopassword.csv", "address,VolumeEdit\n127.14.8.1,40\n");
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"inventory", "127.14.8.1"}, {"plan", plan}}) {
-        std::vector<std::string> argv = {VELCTL_PATH, "--password-file",
+        std::vector<std::string> argv = {ProgramPath("velctl"), "--password-file",
                                          (s_dir / "missing").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const ProcessResult result = RunProcess(argv, 20s);
@@ -489,7 +487,7 @@ TEST_F(VelctlSite, InterruptLetsTheRowsUnderWayFinishAndStartsNoOther)
             faults.insert(faults.end(), {"--fault", address + "=slow"});
         plan += address + ",row-" + std::to_string(host) + "\n";
     }
-    const Units units = StartUnits("interrupt", "terminal", addresses, faults);
+    const Units units = StartUnits("terminal", addresses, faults);
     if (!units.process)
         GTEST_SKIP() << "the simulated units did not start";
 
