@@ -98,29 +98,72 @@ bool WrittenNow(std::string_view name, const WindowFields& fields)
     return true;
 }
 
-// The value rule of one written field; empty when the value passes.
-std::string ValueProblem(std::string_view name, const WindowFields& fields)
+struct Problem {
+    FieldProblem kind;
+    std::string reason;
+};
+
+// A value the rule refuses is no address at all, or an address that does not fit.
+FieldProblem Misfit(bool isAddress, FieldProblem otherwise)
+{
+    return isAddress ? otherwise : FieldProblem::NoAddress;
+}
+
+// The host of a stream address field, with or without a port.
+std::string StreamHost(const std::string& field)
+{
+    if (ToolsUnit::IsIpAddress(field))
+        return field;
+    const std::optional<HostPort> target = ToolsUnit::SplitHostPort(field);
+    return target ? target->address : field;
+}
+
+// The value rule of one written field; nullopt when the value passes.
+std::optional<Problem> ValueProblem(std::string_view name, const WindowFields& fields)
 {
     const TerminalFields& t = fields.terminal;
     const CentralFields& c = fields.central;
     if (name == "NewIPAddressEdit" || name == "NewIPAddressGLEdit") {
         const std::string& address = name == "NewIPAddressEdit" ? t.newIPAddress : c.newIPAddressGL;
-        return ToolsUnit::IsValidIpAddress(address) ? "" : "not a valid unit address";
+        if (!ToolsUnit::IsValidIpAddress(address))
+            return Problem{FieldProblem::NoAddress, "not a valid unit address"};
     }
     if (name == "NewMaskEdit" || name == "NewMaskGLEdit") {
         const std::string& mask = name == "NewMaskEdit" ? t.newMask : c.newMaskGL;
-        return ToolsUnit::IsMaskValid(mask) ? "" : "not a valid subnet mask";
+        if (!ToolsUnit::IsMaskValid(mask))
+            return Problem{Misfit(ToolsUnit::IsIpAddress(mask), FieldProblem::NotAMask),
+                           "not a valid subnet mask"};
     }
     if ((name == "NewGWEdit" && !GatewayValid(t.newIPAddress, t.newMask, t.newGW)) ||
-        (name == "NewGWGLEdit" && !GatewayValid(c.newIPAddressGL, c.newMaskGL, c.newGWGL)))
-        return "the gateway is not an address in the unit's subnet";
+        (name == "NewGWGLEdit" && !GatewayValid(c.newIPAddressGL, c.newMaskGL, c.newGWGL))) {
+        const std::string& gateway = name == "NewGWEdit" ? t.newGW : c.newGWGL;
+        return Problem{Misfit(ToolsUnit::IsIpAddress(gateway), FieldProblem::GatewayOutsideSubnet),
+                       "the gateway is not an address in the unit's subnet"};
+    }
     if (name == "NewDNSEdit" && !t.newDNS.empty() && !ToolsUnit::IsValidIpAddress(t.newDNS))
-        return "not a valid DNS server address";
-    if (name == "StreamIPAddrEdit" && !TerminalStreamValid(t))
-        return "not a stream address for the stream type chosen (StreamTypeEdit)";
+        return Problem{FieldProblem::NoAddress, "not a valid DNS server address"};
+    if (name == "StreamIPAddrEdit" && !TerminalStreamValid(t)) {
+        // A URL is no address: what it lacks is the fit to the type chosen.
+        const bool isAddress =
+            t.streamType == kStreamTypeHttp || ToolsUnit::IsIpAddress(StreamHost(t.streamIPAddr));
+        return Problem{Misfit(isAddress, FieldProblem::WrongStreamAddress),
+                       "not a stream address for the stream type chosen (StreamTypeEdit)"};
+    }
     if (name == "StreamIPAddrGLEdit" && !CentralStreamValid(c))
-        return "not a stream address for the connection type chosen (StreamConnTypeGLEdit)";
-    return {};
+        return Problem{
+            Misfit(ToolsUnit::IsIpAddress(c.streamIPAddrGL), FieldProblem::WrongStreamAddress),
+            "not a stream address for the connection type chosen (StreamConnTypeGLEdit)"};
+    return std::nullopt;
+}
+
+std::optional<EditRefusal> CheckValue(std::string_view field, const WindowFields& fields)
+{
+    if (!WrittenNow(field, fields))
+        return std::nullopt;
+    std::optional<Problem> problem = ValueProblem(field, fields);
+    if (!problem)
+        return std::nullopt;
+    return EditRefusal{std::string(field), problem->kind, std::move(problem->reason)};
 }
 
 bool Edited(std::span<const std::string> edited, std::string_view name)
@@ -147,20 +190,30 @@ bool DependsOnEdit(std::string_view name, std::span<const std::string> edited)
 
 } // namespace
 
+std::optional<EditRefusal> FirstUnwritableField(TVelType kind, const WindowFields& fields)
+{
+    for (const std::string_view field : kFields) {
+        if (!KindWritesField(kind, field))
+            continue;
+        if (auto refusal = CheckValue(field, fields))
+            return refusal;
+    }
+    return std::nullopt;
+}
+
 std::optional<EditRefusal> CheckEditedFields(TVelType kind, const WindowFields& fields,
                                              std::span<const std::string> edited)
 {
     for (const std::string_view field : kFields) {
         if (Edited(edited, field) && !KindWritesField(kind, field))
-            return EditRefusal{std::string(field), "not written to " + std::string(KindText(kind))};
+            return EditRefusal{std::string(field), FieldProblem::NotWrittenByKind,
+                               "not written to " + std::string(KindText(kind))};
     }
     for (const std::string_view field : kFields) {
         if (!Edited(edited, field) && !DependsOnEdit(field, edited))
             continue;
-        if (!WrittenNow(field, fields))
-            continue;
-        if (std::string problem = ValueProblem(field, fields); !problem.empty())
-            return EditRefusal{std::string(field), std::move(problem)};
+        if (auto refusal = CheckValue(field, fields))
+            return refusal;
     }
     return std::nullopt;
 }

@@ -13,19 +13,37 @@
 // address or mask can cut the unit off the network.
 namespace vel::MainUnit {
 
-// Why an edited field cannot be written.
+// What is wrong with a field, for a caller that words it itself.
+enum class FieldProblem {
+    NotWrittenByKind,     // the unit's kind has no such field
+    NoAddress,            // no valid address (or a value that is none at all)
+    NotAMask,             // an address, but no subnet mask
+    GatewayOutsideSubnet, // an address outside the unit's subnet
+    WrongStreamAddress,   // an address or URL that does not fit the stream type chosen
+};
+
+// Why a field cannot be written.
 struct EditRefusal {
-    std::string field;  // the control's name, as NewMaskEdit
+    std::string field; // the control's name, as NewMaskEdit
+    FieldProblem problem;
     std::string reason; // what the value must be, or why the field is not written
 };
 
-// The check of "Применить" and of every other write built from the window's fields, run on
-// the fields as they stand after all edits. An edited field (named by its control) must be
-// one the unit's kind writes, and, when the write takes its text, pass the rules behind the
-// window's colours: unit address, subnet mask, gateway empty or in the unit's subnet, DNS
-// empty or a unit address, and a stream address that reads back as the stream type chosen.
-// An edit of the address or the mask re-checks the gateway, an edit of a stream type its
-// address, as the window recolours them. nullopt when everything may be written.
+// The rules behind the window's colours: unit address, subnet mask, gateway empty or in the
+// unit's subnet, DNS empty or a unit address, and a stream address that reads back as the
+// stream type chosen. Only the fields the write takes text from in the state the fields are
+// in are checked (automatic addressing writes zeros, a unicast stream no address).
+
+// The check of "Применить": every field the unit's kind writes, in the window's order.
+// nullopt when everything may be written.
+[[nodiscard]] std::optional<EditRefusal> FirstUnwritableField(TVelType kind,
+                                                              const WindowFields& fields);
+
+// The check of a write built from a read-out and named edits (FIELD=VALUE), run on the
+// fields as they stand after all edits. An edited field must be one the unit's kind writes
+// and pass the rules; an edit of the address or the mask re-checks the gateway, an edit of a
+// stream type its address, as the window recolours them. Unedited fields are written as
+// the unit gave them. nullopt when everything may be written.
 [[nodiscard]] std::optional<EditRefusal>
 CheckEditedFields(TVelType kind, const WindowFields& fields, std::span<const std::string> edited);
 

@@ -21,18 +21,19 @@
 #include <QTimer>
 
 #include "core/address_rules.h"
-#include "core/apply_check.h"
 #include "core/apply_list.h"
 #include "core/device_result.h"
 #include "core/field_rules.h"
 #include "core/integer_text.h"
 #include "core/settings_fill.h"
+#include "core/write_checks.h"
 #include "gui/background_tasks.h"
 #include "gui/caption_style.h"
 #include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/message_boxes.h"
 #include "gui/window_font.h"
+#include "gui/write_refusal_text.h"
 #include "ui_main_form.h"
 
 namespace vel {
@@ -59,8 +60,6 @@ const QString kStatusCentral = QStringLiteral(" ВЕЛ ГЛ");
 const QString kNotWritten = QStringLiteral("Настройки не записаны: ");
 const QString kPasswordAction = QStringLiteral("Пароль устройства...");
 const QString kReadingOut = QStringLiteral("Чтение настроек блока...");
-const QString kUnwritableAddress =
-    QStringLiteral("Настройки не записаны: в поле «%1» нет правильного IP-адреса");
 const QString kClosingAfterWrite =
     QStringLiteral("Настройки записываются: программа закроется, когда блок ответит");
 
@@ -699,7 +698,7 @@ void TMainForm::ApplyButtonClick()
 
 void TMainForm::Apply(const std::string& devicePassword)
 {
-    if (!AddressesWritable())
+    if (!FieldsWritable())
         return;
     try {
         BuildApplyList(devicePassword);
@@ -714,44 +713,26 @@ void TMainForm::Apply(const std::string& devicePassword)
     m_ui->DiscoverButton->setEnabled(true);
 }
 
-// A unit written with an address field that holds no address could be lost from the network:
-// nothing is written then, the operator is told which field it is and finds it focused.
-bool TMainForm::AddressesWritable()
+// A unit written with a field the window shows red, or from a read-out without the unit's
+// address, could be lost from the network: nothing is written then, the operator is told why
+// and finds the field focused, every edit kept.
+bool TMainForm::FieldsWritable()
 {
-    const std::optional<MainUnit::AddressField> field =
-        MainUnit::FirstUnwritableAddress(m_velType, FieldsFromWidgets());
-    if (!field)
+    if (const std::optional<std::string> octet = MainUnit::FirstMissingNetworkOctet(m_readList)) {
+        ShowMessage(this, MissingNetworkOctetText(*octet));
+        return false;
+    }
+    const std::optional<MainUnit::EditRefusal> refusal =
+        MainUnit::FirstUnwritableField(m_velType, FieldsFromWidgets());
+    if (!refusal)
         return true;
-    Ui::MainForm& ui = *m_ui;
-    using MainUnit::AddressField;
-    const auto [edit, caption] = [&]() -> std::pair<QLineEdit*, QString> {
-        switch (*field) {
-        case AddressField::NewIPAddress:
-            return {ui.NewIPAddressEdit, QStringLiteral("IP-адрес")};
-        case AddressField::NewMask:
-            return {ui.NewMaskEdit, QStringLiteral("Маска")};
-        case AddressField::NewGW:
-            return {ui.NewGWEdit, QStringLiteral("Шлюз")};
-        case AddressField::NewDNS:
-            return {ui.NewDNSEdit, QStringLiteral("DNS сервер")};
-        case AddressField::StreamIPAddr:
-            return {ui.StreamIPAddrEdit, QStringLiteral("Адрес")};
-        case AddressField::NewIPAddressGL:
-            return {ui.NewIPAddressGLEdit, QStringLiteral("IP-адрес")};
-        case AddressField::NewMaskGL:
-            return {ui.NewMaskGLEdit, QStringLiteral("Маска")};
-        case AddressField::NewGWGL:
-            return {ui.NewGWGLEdit, QStringLiteral("Шлюз")};
-        case AddressField::StreamIPAddrGL:
-            break;
-        }
-        return {ui.StreamIPAddrGLEdit, QStringLiteral("Адрес")};
-    }();
+    auto* field = findChild<QWidget*>(QString::fromStdString(refusal->field));
     // DNS lies inside the extended options.
-    if (edit == ui.NewDNSEdit)
-        ui.AdditSetCheckBox->setChecked(true);
-    ShowMessage(this, kUnwritableAddress.arg(caption));
-    edit->setFocus();
+    if (field == m_ui->NewDNSEdit)
+        m_ui->AdditSetCheckBox->setChecked(true);
+    ShowMessage(this, WriteRefusalText(*refusal));
+    if (field)
+        field->setFocus();
     return false;
 }
 

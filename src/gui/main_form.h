@@ -133,7 +133,7 @@ private:
     // Apply and the write's steps on the GUI thread.
     void ApplyButtonClick();
     void Apply(const std::string& devicePassword);
-    [[nodiscard]] bool AddressesWritable();
+    [[nodiscard]] bool FieldsWritable();
     void BuildApplyList(const std::string& devicePassword);
     void StartWrite(std::string devicePassword);
     void WriteDone(const HTTPToolsUnit::WriteResult& result);

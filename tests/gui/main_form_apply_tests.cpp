@@ -122,6 +122,8 @@ private Q_SLOTS:
         MainFormFixture window;
         QVERIFY(window.Connect(address));
         window.Find<QLineEdit>("NewIPAddressEdit")->setText(QStringLiteral("192.168.001.010"));
+        // The new subnet needs its own gateway: the old one would be refused.
+        window.Find<QLineEdit>("NewGWEdit")->setText(QStringLiteral("192.168.1.1"));
         window.Find<QLineEdit>("NewDNSEdit")->setText(QStringLiteral("8.8.8.8"));
         window.Find<QLineEdit>("DHCPNameEdit")->setText(QStringLiteral("unit_9"));
         window.Find<QSpinBox>("VolumeEdit")->setValue(40);
@@ -132,9 +134,9 @@ private Q_SLOTS:
         Press(window, "ApplyButton");
         QTRY_COMPARE_WITH_TIMEOUT(Posts(unit).size(), 1, kWriteWaitMs);
         const QByteArray body = Posts(unit).constFirst();
-        for (const char* part :
-             {"&B0=192&B1=168&B2=1&B3=10&", "&B64=8&B65=8&B66=8&B67=8&",
-              "&S98=unit%5F9&S444=unit%5F9&", "&B244=40&", "&S800=brtp%3A%2F%2F10.0.0.5%3A5000&"})
+        for (const char* part : {"&B0=192&B1=168&B2=1&B3=10&", "&B4=192&B5=168&B6=1&B7=1&",
+                                 "&B64=8&B65=8&B66=8&B67=8&", "&S98=unit%5F9&S444=unit%5F9&",
+                                 "&B244=40&", "&S800=brtp%3A%2F%2F10.0.0.5%3A5000&"})
             QVERIFY2(body.contains(part), part);
 
         // Connecting again shows what was written.

@@ -137,8 +137,8 @@ private Q_SLOTS:
     {
         QApplication::setApplicationName(QStringLiteral("Конфигуратор ВЕЛ-500 IP"));
         QVERIFY(m_workDir.isValid() && QDir::setCurrent(m_workDir.path()));
-        m_terminal =
-            std::make_unique<SimulatedUnit>(SimulatedUnit::Options{.address = TerminalAddress().toStdString()});
+        m_terminal = std::make_unique<SimulatedUnit>(
+            SimulatedUnit::Options{.address = TerminalAddress().toStdString()});
         m_central = std::make_unique<SimulatedUnit>(
             SimulatedUnit::Options{.address = CentralAddress().toStdString(), .kind = "central"});
         QVERIFY(m_terminal->Ready() && m_central->Ready());

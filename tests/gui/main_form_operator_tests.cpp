@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "main_form_fixture.h"
+#include "support/hostile_unit.h"
 #include "support/loopback_http_server.h"
+#include "support/scripted_http_server.h"
 #include "support/simulated_unit.h"
 
 namespace vel::test {
@@ -39,6 +41,11 @@ QString NotWritable(const char* caption)
         .arg(QString::fromUtf8(caption));
 }
 
+QString NotWritten(const char* why)
+{
+    return QStringLiteral("Настройки не записаны: ") + QString::fromUtf8(why);
+}
+
 } // namespace
 
 class MainFormOperatorTests : public QObject {
@@ -47,7 +54,7 @@ class MainFormOperatorTests : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_workDir.isValid() && QDir::setCurrent(m_workDir.path())); }
 
-    void addressThatIsNoAddressIsNotWritten_data()
+    void valueTheWindowShowsRedIsNotWritten_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("field");
@@ -80,11 +87,39 @@ private Q_SLOTS:
         QTest::newRow("central stream address") << "central"
                                                 << "StreamIPAddrGLEdit"
                                                 << "239.0.0" << 2 << NotWritable("Адрес");
+        // Addresses that the rules behind the colours refuse for what they are.
+        QTest::newRow("terminal broadcast address")
+            << "terminal"
+            << "NewIPAddressEdit"
+            << "255.255.255.255" << -1 << NotWritable("IP-адрес");
+        QTest::newRow("terminal mask that is no mask")
+            << "terminal"
+            << "NewMaskEdit"
+            << "255.255.255.1" << -1 << NotWritten("в поле «Маска» нет правильной маски подсети");
+        QTest::newRow("terminal gateway outside the subnet")
+            << "terminal"
+            << "NewGWEdit"
+            << "10.9.9.1" << -1 << NotWritten("адрес в поле «Шлюз» не из подсети блока");
+        QTest::newRow("terminal DNS name") << "terminal"
+                                           << "NewDNSEdit"
+                                           << "dns.local" << -1 << NotWritable("DNS сервер");
+        QTest::newRow("terminal multicast stream to a unicast address")
+            << "terminal"
+            << "StreamIPAddrEdit"
+            << "10.0.0.5" << 1 << NotWritten("адрес в поле «Адрес» не подходит к типу вещания");
+        QTest::newRow("central mask that is no mask")
+            << "central"
+            << "NewMaskGLEdit"
+            << "255.0.255.0" << -1 << NotWritten("в поле «Маска» нет правильной маски подсети");
+        QTest::newRow("central gateway outside the subnet")
+            << "central"
+            << "NewGWGLEdit"
+            << "11.0.0.1" << -1 << NotWritten("адрес в поле «Шлюз» не из подсети блока");
     }
 
     // Nothing reaches the unit; the operator learns which field, finds it focused, and keeps
     // every edit and the connection.
-    void addressThatIsNoAddressIsNotWritten()
+    void valueTheWindowShowsRedIsNotWritten()
     {
         QFETCH(QString, kind);
         QFETCH(QString, field);
@@ -115,6 +150,76 @@ private Q_SLOTS:
         QCOMPARE(window.Text("DHCPNameEdit"), QStringLiteral("edited"));
         QTest::qWait(300);
         QVERIFY(Posts(unit).isEmpty());
+    }
+
+    void readOutWithoutTheUnitsAddressIsNotWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("octet");
+        QTest::newRow("terminal address") << "terminal"
+                                          << "B0";
+        QTest::newRow("terminal mask") << "terminal"
+                                       << "N8B3";
+        QTest::newRow("central gateway") << "central"
+                                         << "B6";
+    }
+
+    // A unit whose page lacks one of its network octets would be written onto a zero address:
+    // nothing reaches it, the operator is told why and keeps the edits and the connection.
+    void readOutWithoutTheUnitsAddressIsNotWritten()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, octet);
+        const QString address = NextAddress();
+        SimulatedUnit unit({.address = address.toStdString(),
+                            .kind = kind.toStdString(),
+                            .settings = {octet.toStdString() + "="}});
+        QVERIFY(unit.Ready());
+        MainFormFixture window;
+        QVERIFY(window.Connect(address));
+        QVERIFY(window.messages.Texts().isEmpty());
+        window.Find<QLineEdit>("DHCPNameEdit")->setText(QStringLiteral("edited"));
+        Press(window, "ApplyButton");
+        QCOMPARE(window.messages.Texts(),
+                 QStringList{NotWritten("блок не сообщил свой адрес, маску и шлюз (нет значения ") +
+                             octet + QLatin1Char(')')});
+        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Message);
+        QVERIFY(window.form->IsConnected());
+        QCOMPARE(window.Text("DHCPNameEdit"), QStringLiteral("edited"));
+        QTest::qWait(300);
+        QVERIFY(Posts(unit).isEmpty());
+    }
+
+    void pageWithoutTheUnitsFieldsIsNotWritten_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        const UnitKind kind = UnitKind::Terminal;
+        QTest::newRow("cut short by its length")
+            << QByteArray::fromStdString(CutShortByContentLength(kind));
+        QTest::newRow("gzip nobody asked for") << QByteArray::fromStdString(UnaskedGzipBody());
+        QTest::newRow("maintenance page") << QByteArray::fromStdString(MaintenancePage());
+    }
+
+    // A page on which the unit's fields are missing reads as empty values; the window must not
+    // write zeros from it.
+    void pageWithoutTheUnitsFieldsIsNotWritten()
+    {
+        QFETCH(QByteArray, page);
+        const QString address = NextAddress();
+        const ScriptedHttpServer unit(address.toStdString(), 65480,
+                                      UnitReplies(page.toStdString(), UnitKind::Terminal));
+        QVERIFY(unit.Bound());
+        MainFormFixture window;
+        QVERIFY(window.Connect(address));
+        window.Find<QLineEdit>("SNMPLocEdit")->setText(QStringLiteral("edited"));
+        Press(window, "ApplyButton");
+        QCOMPARE(
+            window.messages.Texts(),
+            QStringList{NotWritten("блок не сообщил свой адрес, маску и шлюз (нет значения B0)")});
+        QVERIFY(window.form->IsConnected());
+        QCOMPARE(window.Text("SNMPLocEdit"), QStringLiteral("edited"));
+        QTest::qWait(300);
+        QCOMPARE(Posts(unit), 0);
     }
 
     // After a write that failed the operator's edits are still there and can be written again;

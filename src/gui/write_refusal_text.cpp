@@ -1,0 +1,57 @@
+#include "gui/write_refusal_text.h"
+
+#include <string_view>
+
+namespace vel {
+namespace {
+
+// The caption beside a field that "Применить" checks, as the window shows it.
+QString Caption(std::string_view field)
+{
+    if (field == "NewIPAddressEdit" || field == "NewIPAddressGLEdit")
+        return QStringLiteral("IP-адрес");
+    if (field == "NewMaskEdit" || field == "NewMaskGLEdit")
+        return QStringLiteral("Маска");
+    if (field == "NewGWEdit" || field == "NewGWGLEdit")
+        return QStringLiteral("Шлюз");
+    if (field == "NewDNSEdit")
+        return QStringLiteral("DNS сервер");
+    if (field == "StreamIPAddrEdit" || field == "StreamIPAddrGLEdit")
+        return QStringLiteral("Адрес");
+    return QString::fromStdString(std::string(field));
+}
+
+} // namespace
+
+QString WriteRefusalText(const MainUnit::EditRefusal& refusal)
+{
+    using MainUnit::FieldProblem;
+    const QString caption = Caption(refusal.field);
+    switch (refusal.problem) {
+    case FieldProblem::NotAMask:
+        return QStringLiteral("Настройки не записаны: в поле «%1» нет правильной маски подсети")
+            .arg(caption);
+    case FieldProblem::GatewayOutsideSubnet:
+        return QStringLiteral("Настройки не записаны: адрес в поле «%1» не из подсети блока")
+            .arg(caption);
+    case FieldProblem::WrongStreamAddress:
+        return QStringLiteral("Настройки не записаны: адрес в поле «%1» не подходит к типу вещания")
+            .arg(caption);
+    case FieldProblem::NotWrittenByKind:
+        return QStringLiteral("Настройки не записаны: поле «%1» не записывается в этот блок")
+            .arg(caption);
+    case FieldProblem::NoAddress:
+        break;
+    }
+    return QStringLiteral("Настройки не записаны: в поле «%1» нет правильного IP-адреса")
+        .arg(caption);
+}
+
+QString MissingNetworkOctetText(const std::string& octet)
+{
+    return QStringLiteral("Настройки не записаны: блок не сообщил свой адрес, маску и шлюз "
+                          "(нет значения %1)")
+        .arg(QString::fromStdString(octet));
+}
+
+} // namespace vel
