@@ -32,8 +32,10 @@ std::vector<Address> AllAddresses(const InventoryRequest& request)
     std::ranges::sort(all, [](const Address& x, const Address& y) {
         return x.number != y.number ? x.number < y.number : x.named > y.named;
     });
-    const auto [first, last] = std::ranges::unique(all, {}, &Address::number);
-    all.erase(first, last);
+    // Iterator form: clang 14 cannot use libstdc++ 12's subrange that ranges::unique returns.
+    all.erase(std::unique(all.begin(), all.end(),
+                          [](const Address& x, const Address& y) { return x.number == y.number; }),
+              all.end());
     return all;
 }
 
