@@ -16,17 +16,17 @@ mkdir -p "$cache"
 
 log() { printf 'windows-deps: %s\n' "$*" >&2; }
 
-# The version `apt-get source SPEC` fetches, read off the name of its .dsc file.
+# The version `apt-get source PACKAGE` fetches, read off the name of its .dsc file.
 source_version() {
     apt-get source --print-uris -qq "$1" 2>/dev/null |
         sed -n "s/.*'[^']*\/[^_']*_\([^']*\)\.dsc'.*/\1/p" | sed 's/%2[bB]/+/g' | head -1
 }
 
-# Unpacks the Debian source SPEC (patches applied) into a fresh folder and prints its path.
+# Unpacks the Debian source PACKAGE (name or name/release) (patches applied) into a fresh folder and prints its path.
 unpack_source() {
-    local spec=$1 work=$2
+    local package=$1 work=$2
     rm -rf "$work" && mkdir -p "$work"
-    (cd "$work" && apt-get source -q "$spec" >&2)
+    (cd "$work" && apt-get source -q "$package" >&2)
     find "$work" -mindepth 1 -maxdepth 1 -type d | head -1
 }
 
@@ -110,7 +110,7 @@ build_qtkeychain() { # the Windows Credential Manager back end, against the ming
     cmake --build "$build" -j "$jobs" >&2 && cmake --install "$build" >&2
 }
 
-source_spec() {
+source_package() {
     case $1 in
     pcre2) echo pcre2/bookworm ;; # the security archive serves no source of its current update
     curl) echo curl ;;
@@ -127,15 +127,15 @@ declare -A prefixes
 prefix_of() {
     local dep=$1
     if [[ -z ${prefixes[$dep]:-} ]]; then
-        local spec version
-        spec=$(source_spec "$dep")
+        local package version
+        package=$(source_package "$dep")
         if [[ $dep == asio ]]; then
             version=$(dpkg-query -W -f='${Version}' libasio-dev)
         else
-            version=$(source_version "$spec")
+            version=$(source_version "$package")
         fi
-        [[ -n $version ]] || { log "no source for $spec: run scripts/add-deb-src.sh" && exit 1; }
-        prefixes[$dep]=$cache/mingw-${spec%%/*}-${version#*:} # without the epoch
+        [[ -n $version ]] || { log "no source for $package: run scripts/add-deb-src.sh" && exit 1; }
+        prefixes[$dep]=$cache/mingw-${package%%/*}-${version#*:} # without the epoch
     fi
     echo "${prefixes[$dep]}"
 }
@@ -153,7 +153,7 @@ ensure() {
         if [[ $dep == asio ]]; then
             build_asio "$prefix"
         else
-            src=$(unpack_source "$(source_spec "$dep")" "$work")
+            src=$(unpack_source "$(source_package "$dep")" "$work")
             "build_$dep" "$src" "$prefix" "$work/build"
             rm -rf "$work"
         fi
