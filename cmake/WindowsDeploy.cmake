@@ -1,6 +1,6 @@
 # A mingw-w64 build's bin/ folder is what an operator unpacks and runs: every DLL the programs
 # load sits beside them (the mingw runtime, libcurl.dll opened at run time and, with the
-# windows, Qt with its plugins, Russian translations and QtKeychain), release DLLs stripped.
+# windows, Qt with its plugins and Russian translations), release DLLs stripped.
 if(NOT (WIN32 AND MINGW))
     return()
 endif()
@@ -23,7 +23,7 @@ set(vel_deploy_commands
 
 if(TARGET Qt6::Core)
     set(vel_qt_dlls $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
-        $<TARGET_FILE:Qt6::Test> $<TARGET_FILE:qt6keychain>)
+        $<TARGET_FILE:Qt6::Test>)
     get_target_property(vel_qt_platform Qt6::QWindowsIntegrationPlugin LOCATION)
     get_target_property(vel_qt_style Qt6::QWindowsVistaStylePlugin LOCATION)
     # The window tests run on the offscreen platform, as on Linux.

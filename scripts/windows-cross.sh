@@ -5,9 +5,9 @@
 # unit tests, velctl.exe against native velsim units on loopback and velctl.exe discover inside
 # a private lab.
 #   windows-cross.sh [--build-only] [--with-windows]
-#   --with-windows  also Qt 6 and QtKeychain for mingw (about 25 min of build on 2 cores, once
-#                   per machine), velconfig.exe and its window tests, and the configurator
-#                   driven under Wine and Xvfb
+#   --with-windows  also Qt 6 for mingw (about 30 min of build on 2 cores, once per machine),
+#                   velconfig.exe and the window tests that start no unit, and the
+#                   configurator driven under Wine and Xvfb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,7 +25,7 @@ step() { printf '\n==== windows: %s (%ds)\n' "$*" $(($(date +%s) - start)); }
 
 step "dependencies for mingw-w64"
 deps=(pcre2 curl googletest httplib asio)
-((windows)) && deps+=(qt qtkeychain)
+((windows)) && deps+=(qt)
 roots=()
 while IFS='=' read -r _ path; do
     roots+=("$path")

@@ -3,7 +3,7 @@
 # each into ${XDG_CACHE_HOME:-$HOME/.cache}/velconfig/mingw-<source>-<version>/, outside the clone,
 # so that a later run on the same machine skips them. A folder counts only once its build ended
 # (the .complete mark). Usage: windows-deps.sh [DEP...]  (default: the Qt-free ones:
-# pcre2 curl googletest httplib asio; the windows also need qt and qtkeychain).
+# pcre2 curl googletest httplib asio; the windows also need qt).
 # Prints nothing on stdout but the lines "DEP=PREFIX" of the requested dependencies.
 set -euo pipefail
 
@@ -101,15 +101,6 @@ build_qt() { # Qt Core, Gui, Widgets, Concurrent and Test; moc, rcc and uic come
     cmake --install "$build" >&2
 }
 
-build_qtkeychain() { # the Windows Credential Manager back end, against the mingw Qt
-    local src=$1 prefix=$2 build=$3
-    cmake_cross -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_WITH_QT6=ON \
-        -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF -DBUILD_SHARED_LIBS=ON \
-        -DCMAKE_PREFIX_PATH="$(prefix_of qt)" -DVEL_MINGW_ROOTS="$(prefix_of qt)" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-    cmake --build "$build" -j "$jobs" >&2 && cmake --install "$build" >&2
-}
-
 source_package() {
     case $1 in
     pcre2) echo pcre2/bookworm ;; # the security archive serves no source of its current update
@@ -117,7 +108,6 @@ source_package() {
     googletest) echo googletest ;;
     httplib) echo cpp-httplib ;;
     qt) echo qt6-base ;;
-    qtkeychain) echo qtkeychain ;;
     asio) echo asio ;;
     *) log "unknown dependency $1" && exit 2 ;;
     esac
@@ -165,6 +155,5 @@ ensure() {
 
 (($# > 0)) || set -- pcre2 curl googletest httplib asio
 for dep in "$@"; do
-    [[ $dep == qtkeychain ]] && ensure qt >/dev/null
     ensure "$dep"
 done

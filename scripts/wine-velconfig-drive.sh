@@ -1,138 +1,202 @@
 #!/usr/bin/env bash
-# velconfig.exe under Wine on Xvfb, driven with xdotool as an operator would, against native
-# velsim units on loopback (127.0.93.x): the window's title and size; a failed connect shows
-# its message; address, Return, the password dialog, the filled window, an edit, "Применить",
-# and the unit's post log holds exactly the body the native velctl posts for the same edit;
-# the password is kept in the Windows Credential Manager, so a second run connects without
-# asking. Leaves a screenshot in BUILD_MINGW/velconfig-under-wine.png. Expects the Wine session
-# of windows-cross.sh.
+# velconfig.exe under Wine on Xvfb, driven with xdotool as an operator would, inside a private
+# lab LAN (tests/support/lab-run.sh) with native velsim units that answer discovery:
+#   - the main window's title and size;
+#   - a failed connect: the password dialog comes first (nothing stored yet), then the message;
+#   - "Поиск блока" lists every unit of the lab: each one is picked by its address in the list;
+#   - address, Return, the filled window (address and Cyrillic name read back from the fields),
+#     an edit and "Применить": the unit's post log holds exactly the body that the native
+#     velctl then posts for the same edit;
+#   - the password is kept in the Windows Credential Manager: a second run connects without
+#     asking and writes the same values again.
+# Leaves a screenshot in BUILD_MINGW/velconfig-under-wine.png. The Xvfb display, the wineserver
+# (a prefix of its own, copied from the session's) and the program all run in the lab's tool
+# namespace; nothing of them runs in the machine's own namespace. Exit 77 when labs cannot be
+# built here.
 #   wine-velconfig-drive.sh BUILD_MINGW
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
-work=$(mktemp -d)
-unit=127.0.93.1      # driven through the window
-reference=127.0.93.2 # the same edit through the native velctl
-nobody=127.0.93.9    # no unit: the connect fails
 password=demo1234
-pids=()
 
-cleanup() {
-    ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
     echo "wine-velconfig-drive: $*" >&2
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+# --- Inside the lab's tool namespace -------------------------------------------------------
+drive() {
+    local work=$DRIVE_WORK nobody=127.0.0.9 program main
+    read -r -a units <<<"$DRIVE_UNITS"
+    local unit=${units[0]}
 
-echo "$password" >"$work/password"
-for address in "$unit" "$reference"; do
-    build/bin/velsim --address "$address" --kind terminal --password-file "$work/password" \
-        --post-log "$work/posts-$address" --timeout 300 >"$work/unit-$address.log" 2>&1 &
-    pids+=($!)
-done
-for address in "$unit" "$reference"; do
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    local xvfb=$!
+    trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
     for _ in $(seq 100); do
-        grep -q '^velsim: ready$' "$work/unit-$address.log" && break
+        [[ -s $work/display ]] && break
         sleep 0.1
     done
-    grep -q '^velsim: ready$' "$work/unit-$address.log" || fail "velsim at $address not ready"
+    [[ -s $work/display ]] || fail "Xvfb did not start"
+    export DISPLAY=:$(cat "$work/display")
+
+    # The id of the visible window whose whole title is $1, waiting at most $2 s (default 30).
+    window() {
+        timeout "${2:-30}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+    }
+    click() { # x y in the main window
+        xdotool mousemove --window "$main" "$1" "$2" click 1
+        sleep 0.3
+    }
+    type_into() { # x y text: replaces the text of the main window's field at x y
+        click "$1" "$2"
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type --delay 20 "$3"
+    }
+    # The text of the main window's field at x y, through the clipboard.
+    field_text() {
+        click "$1" "$2"
+        xdotool key --clearmodifiers ctrl+a ctrl+c
+        sleep 0.5
+        xclip -selection clipboard -o 2>/dev/null | tr -d '\r'
+    }
+    # The text of the message box now shown (Ctrl+C copies a message box); Return closes it.
+    message_text() {
+        local box
+        box=$(window 'Конфигуратор ВЕЛ-500 IP' "${1:-30}")
+        [[ -n $box ]] || return 1
+        xdotool windowactivate --sync "$box" key ctrl+c
+        sleep 0.5
+        xclip -selection clipboard -o 2>/dev/null | tr -d '\r'
+        xdotool key --window "$box" Return
+        sleep 0.5
+    }
+    start_program() {
+        wine "$build/bin/velconfig.exe" >>"$work/program.log" 2>&1 &
+        program=$!
+        main=$(window 'ВЕЛ 500 IP')
+        [[ -n $main ]] || fail "the main window did not appear"
+    }
+    end_program() {
+        xdotool windowclose "$main" 2>/dev/null || xdotool key --window "$main" alt+F4
+        timeout 30 tail --pid="$program" -f /dev/null || fail "the program did not end"
+    }
+    connect() { # address: types it into the address field and presses Return
+        type_into 156 20 "$1"
+        xdotool key Return
+    }
+    posts() { cat "$work/posts" 2>/dev/null || true; }
+
+    echo "first run: no password stored yet"
+    start_program
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    [[ ${WIDTH}x${HEIGHT} == 392x368 ]] || fail "the main window is ${WIDTH}x${HEIGHT}, not 392x368"
+
+    connect "$nobody"
+    local dialog
+    dialog=$(window 'Пароль ВЕЛ')
+    [[ -n $dialog ]] || fail "no password dialog before the first connect"
+    xdotool type --delay 20 "$password"
+    xdotool key Return
+    local told
+    told=$(message_text) || fail "a failed connect showed no message"
+    grep -qx 'Нет ответа от ВЕЛ IP' <<<"$told" || fail "a failed connect told: $told"
+
+    for address in "${units[@]}"; do
+        click 349 18 # "Поиск блока"
+        local list
+        list=$(window 'Устройства ВЕЛ 500')
+        [[ -n $list ]] || fail "no discovery window"
+        sleep 3 # one 2 s search
+        # The list is focused with a click below its rows; typing picks a row by its address.
+        xdotool mousemove --window "$list" 300 180 click 1
+        sleep 0.3
+        xdotool type --delay 20 "$address"
+        xdotool key Return
+        sleep 0.5
+        local picked
+        picked=$(field_text 156 20)
+        [[ $picked == "$address" ]] || fail "the search did not list $address (address field: $picked)"
+    done
+    echo "the search listed ${units[*]}"
+
+    connect "$unit"
+    sleep 3
+    local shown
+    shown=$(field_text 180 122) # the unit's own address
+    [[ $shown == "$unit" ]] || fail "the address field shows '$shown', not $unit"
+    shown=$(field_text 180 338) # the unit's name
+    [[ $shown == "$DRIVE_UNIT_NAME" ]] || fail "the name field shows '$shown', not $DRIVE_UNIT_NAME"
+
+    type_into 180 224 42 # the volume
+    click 302 324        # "Применить"
+    message_text 5 >/dev/null || true
+    end_program
+
+    [[ $(posts | wc -l) -eq 1 ]] || fail "the window did not write once"
+    build/bin/velctl --password-file "$work/password" apply "$unit" VolumeEdit=42 >/dev/null
+    [[ $(posts | wc -l) -eq 2 ]] || fail "velctl did not write"
+    [[ $(posts | sed -n 1p) == "$(posts | sed -n 2p)" ]] ||
+        fail "the window posted another body than velctl for the same edit"
+
+    echo "second run: the password comes from the Windows Credential Manager"
+    start_program
+    connect "$unit"
+    [[ -z $(window 'Пароль ВЕЛ' 5) ]] || fail "the stored password was not found: the dialog asked"
+    sleep 2
+    xwd -silent -id "$main" | xwdtopnm 2>/dev/null | pnmtopng >"$build/velconfig-under-wine.png"
+    click 302 324
+    message_text 5 >/dev/null || true
+    end_program
+    [[ $(posts | wc -l) -eq 3 ]] || fail "the second run did not write"
+    [[ $(posts | sed -n 1p) == "$(posts | sed -n 3p)" ]] ||
+        fail "the second run wrote other values than the unit holds"
+    echo "wine-velconfig-drive: velconfig.exe connected, failed, searched, edited and wrote as expected"
+}
+
+if [[ ${1:-} == --inside ]]; then
+    build=$2
+    drive
+    exit 0
+fi
+
+# --- The lab and its units ------------------------------------------------------------------
+# shellcheck source=scripts/common.sh
+source scripts/common.sh
+run=tests/support/lab-run.sh
+lab=${VEL_LAB_PREFIX:-velt}g
+state=$build/lab-state
+work=$(mktemp -d)
+units=3
+pids=()
+
+cleanup() {
+    ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
+    [[ -n ${LAB_TOOL_NS:-} ]] && ip netns exec "$LAB_TOOL_NS" env WINEPREFIX="$work/prefix" \
+        wineserver -k 2>/dev/null || true
+    "$run" down "$lab" "$state" >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$run" up "$lab" "$state" "$units" >/dev/null
+# shellcheck source=/dev/null
+source "$state/$lab.env"
+
+echo "$password" >"$work/password"
+name=блок-0
+for i in $(seq 0 $((units - 1))); do
+    kind=terminal
+    ((i % 2)) && kind=central
+    log=()
+    ((i == 0)) && log=(--post-log "$work/posts")
+    start_velsim "$work/unit$i.log" ip netns exec "${LAB_UNIT_NS[i]}" build/bin/velsim \
+        --address "${LAB_UNIT_IP[i]}" --kind "$kind" --password-file "$work/password" \
+        --discovery bcast --mac "00:1A:2B:00:78:0$i" --name "блок-$i" "${log[@]}" --timeout 600
+    pids+=("$VELSIM_PID")
 done
 
-# The id of the visible window whose title matches, waiting at most 30 s.
-window() {
-    timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -1
-}
-# True when no visible window has this title within the given seconds.
-no_window() {
-    ! timeout "$2" xdotool search --sync --onlyvisible --name "$1" >/dev/null
-}
-# A click at x y of the window's client area (the layout's fixed coordinates).
-click() {
-    xdotool mousemove --window "$main" "$1" "$2" click 1
-    sleep 0.3
-}
-type_into() { # x y text: replaces the text of the field at x y
-    click "$1" "$2"
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 20 "$3"
-}
-
-start_program() {
-    wine "$build/bin/velconfig.exe" >"$work/program.log" 2>&1 &
-    program=$!
-    main=$(window '^ВЕЛ 500 IP$')
-    [[ -n $main ]] || fail "the main window did not appear"
-}
-end_program() {
-    xdotool windowclose "$main" 2>/dev/null || xdotool key --window "$main" alt+F4
-    timeout 30 tail --pid="$program" -f /dev/null || fail "the program did not end"
-}
-
-# The exact text of the message box now shown (Ctrl+C copies a Windows message box).
-message_text() {
-    local box
-    box=$(window '^velconfig$')
-    [[ -n $box ]] || fail "no message box"
-    xdotool windowactivate --sync "$box" key ctrl+c
-    sleep 0.5
-    xclip -selection clipboard -o 2>/dev/null | tr -d '\r'
-    xdotool key --window "$box" Return
-}
-
-echo "first run: no password stored yet"
-start_program
-eval "$(xdotool getwindowgeometry --shell "$main")"
-[[ ${WIDTH}x${HEIGHT} == 392x368 ]] || fail "main window is ${WIDTH}x${HEIGHT}, not 392x368"
-
-type_into 156 20 "$nobody"
-xdotool key Return
-dialog=$(window '^Пароль ВЕЛ$')
-[[ -n $dialog ]] || fail "no password dialog before the first connect"
-xdotool type --delay 20 "$password"
-xdotool key Return
-failure=$(message_text)
-grep -q 'Нет связи\|нет связи\|не отвечает\|соедин' <<<"$failure" ||
-    fail "failed connect told: $failure"
-
-type_into 156 20 "$unit"
-xdotool key Return
-sleep 3
-# One operator edit: the volume, then "Применить".
-type_into 180 224 42
-click 302 324
-sleep 3
-message_text >"$work/apply-message" || true
-end_program
-
-build/bin/velctl --password-file "$work/password" apply "$reference" VolumeEdit=42 >/dev/null
-[[ -s $work/posts-$unit ]] || fail "the unit got no post from the window"
-diff <(head -1 "$work/posts-$unit") "$work/posts-$reference" ||
-    fail "the window posted another body than velctl for the same edit"
-
-echo "second run: the password comes from the Windows Credential Manager"
-start_program
-type_into 156 20 "$unit"
-xdotool key Return
-no_window '^Пароль ВЕЛ$' 5 || fail "the stored password was not found: the dialog asked again"
-sleep 2
-xwd -silent -id "$main" | xwdtopnm 2>/dev/null | pnmtopng >"$build/velconfig-under-wine.png"
-click 302 324
-sleep 3
-message_text >/dev/null || true
-end_program
-(($(wc -l <"$work/posts-$unit") == 2)) || fail "the second run did not write"
-diff <(sed -n 1p "$work/posts-$unit") <(sed -n 2p "$work/posts-$unit") ||
-    fail "the second run wrote other values than the unit holds"
-echo "wine-velconfig-drive: velconfig.exe connected, failed, edited and wrote as expected"
+cp -a "$WINEPREFIX" "$work/prefix"
+ip netns exec "$LAB_TOOL_NS" env WINEPREFIX="$work/prefix" DRIVE_WORK="$work" \
+    DRIVE_UNITS="${LAB_UNIT_IP[*]}" DRIVE_UNIT_NAME="$name" \
+    "$0" --inside "$build"

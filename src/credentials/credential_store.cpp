@@ -12,39 +12,28 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QString>
 #include <QThread>
 #include <QTimer>
 
-#include <qt6keychain/keychain.h>
+#include "credentials/store_request.h"
 
 namespace vel::credentials {
 namespace {
 
-const QString kService = QStringLiteral("velconfig");
-const QString kKey = QStringLiteral("DevicePassword");
+using detail::StoreRequest;
 
 // Long enough for the operator to answer an unlock prompt of the store, short enough that a
 // store which never answers does not hold the caller for good.
 constexpr int kStoreTimeoutMs = 30000;
 
-// Store jobs started and not yet finished, whether or not anyone still waits for them.
-std::atomic<int> g_unfinishedJobs{0};
+// Store calls started and not yet answered, whether or not anyone still waits for them.
+std::atomic<int> g_unfinishedCalls{0};
 
-StoreStatus StatusOf(QKeychain::Error error)
-{
-    switch (error) {
-    case QKeychain::NoError:
-        return StoreStatus::Ok;
-    case QKeychain::EntryNotFound:
-        return StoreStatus::NotFound;
-    default:
-        return StoreStatus::Unavailable;
-    }
-}
-
-// The store's jobs may block inside (on Linux they make synchronous session-bus calls, which a
-// bus that never answers holds for the bus's own time-out), so they run on a thread of their
+// The store's calls may block inside (on Linux they make synchronous session-bus calls, which
+// a bus that never answers holds for the bus's own time-out), so they run on a thread of their
 // own. An object living there is the context for starting them.
 QObject& StoreThreadContext()
 {
@@ -54,72 +43,79 @@ QObject& StoreThreadContext()
         thread->start();
         auto* object = new QObject;
         object->moveToThread(thread);
-        // At application end the thread is stopped unless a job still blocks it; then it
-        // is left to the end of the process.
+        // At application end the thread is stopped and joined. A call still blocked inside the
+        // store would hold it for good: then the thread is left as it is and the program ends
+        // through EndProcessNow, without waiting.
         qAddPostRoutine([] {
+            if (g_unfinishedCalls.load() > 0)
+                return;
             QThread* storeThread = StoreThreadContext().thread();
             storeThread->quit();
-            storeThread->wait(1000);
+            storeThread->wait();
         });
         return object;
     }();
     return *context;
 }
 
-// Starts the job on the store thread. Its answer comes to `done` on the context's thread
-// through a queued connection, which Qt drops if the context goes; a store that does not
-// answer within kStoreTimeoutMs counts as unavailable. The job is deleted once its answer has
-// been read, or when the context goes.
-void Run(QKeychain::Job* job, QObject* context,
-         std::function<void(StoreStatus, const QByteArray&)> done)
-{
-    auto answered = std::make_shared<bool>(false);
-    auto answer = [answered, done = std::move(done)](StoreStatus status, const QByteArray& data) {
-        if (!std::exchange(*answered, true))
-            done(status, data);
-    };
-    job->setAutoDelete(false);
-    ++g_unfinishedJobs;
-    // Counted down on the store thread, whatever became of the context.
-    QObject::connect(job, &QKeychain::Job::finished, [] { --g_unfinishedJobs; });
-    QObject::connect(job, &QKeychain::Job::finished, context, [answer](QKeychain::Job* finished) {
-        QByteArray data;
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
-            data = read->binaryData();
-        answer(StatusOf(finished->error()), data);
-        finished->deleteLater();
-    });
-    QObject::connect(context, &QObject::destroyed, job, &QObject::deleteLater);
-    QTimer::singleShot(kStoreTimeoutMs, context,
-                       [answer] { answer(StoreStatus::Unavailable, QByteArray()); });
-    job->moveToThread(StoreThreadContext().thread());
-    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
-}
+struct StoreReply {
+    StoreStatus status = StoreStatus::Unavailable;
+    QByteArray secret;
+};
 
-QKeychain::Job* ReadJob()
+// Makes the request on the store thread. Its answer comes to `done` on the context's thread
+// through a watcher owned by the context, so it is dropped if the context goes; a store that
+// does not answer within kStoreTimeoutMs counts as unavailable.
+void Run(StoreRequest request, QObject* context, detail::StoreAnswer done)
 {
-    auto* job = new QKeychain::ReadPasswordJob(kService);
-    job->setKey(kKey);
-    return job;
+    auto* watcher = new QFutureWatcher<StoreReply>(context);
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [watcher, answered, done = std::move(done)](StoreStatus status,
+                                                              const QByteArray& secret) {
+        // The first of the reply and the time-out counts; the watcher goes with it.
+        if (std::exchange(*answered, true))
+            return;
+        watcher->deleteLater();
+        done(status, secret);
+    };
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, answer] {
+        // A request dropped unanswered (its thread ended) leaves the future without a result.
+        const QFuture<StoreReply> future = watcher->future();
+        const StoreReply reply = future.resultCount() > 0 ? future.result() : StoreReply{};
+        answer(reply.status, reply.secret);
+    });
+    QTimer::singleShot(kStoreTimeoutMs, watcher,
+                       [answer] { answer(StoreStatus::Unavailable, QByteArray()); });
+
+    auto promise = std::make_shared<QPromise<StoreReply>>();
+    watcher->setFuture(promise->future());
+    promise->start();
+    ++g_unfinishedCalls;
+    QMetaObject::invokeMethod(&StoreThreadContext(), [promise, request = std::move(request)] {
+        detail::StartStoreRequest(request, [promise](StoreStatus status, const QByteArray& secret) {
+            --g_unfinishedCalls;
+            promise->addResult(StoreReply{status, secret});
+            promise->finish();
+        });
+    });
 }
 
 } // namespace
 
 void LoadDevicePassword(QObject* context, std::function<void(const LoadResult&)> done)
 {
-    Run(ReadJob(), context, [done = std::move(done)](StoreStatus status, const QByteArray& data) {
-        done(LoadResult{status, status == StoreStatus::Ok ? data.toStdString() : std::string()});
+    Run({}, context, [done = std::move(done)](StoreStatus status, const QByteArray& secret) {
+        done(LoadResult{status, status == StoreStatus::Ok ? secret.toStdString() : std::string()});
     });
 }
 
 void SaveDevicePassword(const std::string& password, QObject* context,
                         std::function<void(StoreStatus)> done)
 {
-    auto* job = new QKeychain::WritePasswordJob(kService);
-    job->setKey(kKey);
     // The exact bytes, so any password comes back as it was given.
-    job->setBinaryData(QByteArray(password.data(), static_cast<qsizetype>(password.size())));
-    Run(job, context,
+    StoreRequest request{StoreRequest::Kind::Write,
+                         QByteArray(password.data(), static_cast<qsizetype>(password.size()))};
+    Run(std::move(request), context,
         [done = std::move(done)](StoreStatus status, const QByteArray&) { done(status); });
 }
 
@@ -141,7 +137,7 @@ LoadResult LoadDevicePassword()
 
 bool StoreCallStillRunning()
 {
-    return g_unfinishedJobs.load() > 0;
+    return g_unfinishedCalls.load() > 0;
 }
 
 void EndProcessNow(int code)

@@ -10,14 +10,6 @@
 
 namespace vel::test {
 
-QList<QByteArray> Posts(const SimulatedUnit& unit)
-{
-    QList<QByteArray> posts;
-    for (const std::string& body : unit.Posts())
-        posts.append(QByteArray::fromStdString(body));
-    return posts;
-}
-
 std::vector<std::string> StdStrings(const QStringList& texts)
 {
     std::vector<std::string> strings;
