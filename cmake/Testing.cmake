@@ -21,7 +21,13 @@ function(vel_add_qtest name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vel_test_support Qt6::Test)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+    if(ARG_LAUNCHER)
+        add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+    else()
+        # Named as a target, so that a cross build runs it through its emulator (Wine), which
+        # does not hand QT_QPA_PLATFORM on: the platform is named on the command line too.
+        add_test(NAME ${name} COMMAND ${name} -platform offscreen)
+    endif()
     set_tests_properties(${name} PROPERTIES LABELS "gui;${ARG_LABELS}" TIMEOUT 300
         ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()

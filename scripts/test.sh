@@ -37,6 +37,6 @@ step "fuzzers"
 ./scripts/run-fuzzers.sh "${FUZZ_SECONDS:-60}"
 
 step "Windows: mingw-w64 cross build, tests under Wine"
-./scripts/windows-cross.sh
+./scripts/windows-cross.sh --with-windows
 
 step "all tests passed"

@@ -21,6 +21,9 @@ password=demo1234
 
 fail() {
     echo "wine-velconfig-drive: $*" >&2
+    # What the screen showed, for the one who reads the failure.
+    [[ -n ${DISPLAY:-} ]] && xwd -root -silent | xwdtopnm 2>/dev/null |
+        pnmtopng >"$build/velconfig-under-wine-failure.png"
     exit 1
 }
 
@@ -32,7 +35,7 @@ drive() {
 
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
     local xvfb=$!
-    trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
+    trap "kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null || true" EXIT
     for _ in $(seq 100); do
         [[ -s $work/display ]] && break
         sleep 0.1
@@ -65,10 +68,10 @@ drive() {
         local box
         box=$(window 'Конфигуратор ВЕЛ-500 IP' "${1:-30}")
         [[ -n $box ]] || return 1
-        xdotool windowactivate --sync "$box" key ctrl+c
+        xdotool windowfocus --sync "$box" key --clearmodifiers ctrl+c
         sleep 0.5
         xclip -selection clipboard -o 2>/dev/null | tr -d '\r'
-        xdotool key --window "$box" Return
+        xdotool key Return
         sleep 0.5
     }
     start_program() {
@@ -77,8 +80,9 @@ drive() {
         main=$(window 'ВЕЛ 500 IP')
         [[ -n $main ]] || fail "the main window did not appear"
     }
-    end_program() {
-        xdotool windowclose "$main" 2>/dev/null || xdotool key --window "$main" alt+F4
+    end_program() { # as an operator closes it: Alt+F4 on the main window (a click on its label)
+        click 40 20
+        xdotool key alt+F4
         timeout 30 tail --pid="$program" -f /dev/null || fail "the program did not end"
     }
     connect() { # address: types it into the address field and presses Return
@@ -107,36 +111,48 @@ drive() {
         local list
         list=$(window 'Устройства ВЕЛ 500')
         [[ -n $list ]] || fail "no discovery window"
-        sleep 3 # one 2 s search
+        sleep 5 # one 2 s search, and its end
         # The list is focused with a click below its rows; typing picks a row by its address.
         xdotool mousemove --window "$list" 300 180 click 1
         sleep 0.3
         xdotool type --delay 20 "$address"
+        sleep 1.5 # the list's type-ahead search takes its time under Wine
         xdotool key Return
-        sleep 0.5
+        sleep 2
         local picked
         picked=$(field_text 156 20)
         [[ $picked == "$address" ]] || fail "the search did not list $address (address field: $picked)"
     done
     echo "the search listed ${units[*]}"
 
+    # A name and a location of this run on the unit first (the post log's first line), through
+    # the native velctl.
+    build/bin/velctl --password-file "$work/password" apply "$unit" DHCPNameEdit=block-0 \
+        SNMPLocEdit=hall-2 >/dev/null
+    local values own_address
+    values=$(build/bin/velctl --password-file "$work/password" read "$unit")
+    own_address=$(sed -n 's/^B[0-3]=//p' <<<"$values" | paste -sd.)
     connect "$unit"
     sleep 3
     local shown
-    shown=$(field_text 180 122) # the unit's own address
-    [[ $shown == "$unit" ]] || fail "the address field shows '$shown', not $unit"
-    shown=$(field_text 180 338) # the unit's name
-    [[ $shown == "$DRIVE_UNIT_NAME" ]] || fail "the name field shows '$shown', not $DRIVE_UNIT_NAME"
+    shown=$(field_text 180 122)
+    [[ $shown == "$own_address" ]] || fail "the address field shows '$shown', not $own_address"
+    click 300 81 # "Расширенные опции" shows the name and the location
+    shown=$(field_text 180 338)
+    [[ $shown == block-0 ]] || fail "the name field shows '$shown', not block-0"
+    shown=$(field_text 180 364)
+    [[ $shown == hall-2 ]] || fail "the location field shows '$shown', not hall-2"
+    click 300 81
 
     type_into 180 224 42 # the volume
     click 302 324        # "Применить"
     message_text 5 >/dev/null || true
     end_program
 
-    [[ $(posts | wc -l) -eq 1 ]] || fail "the window did not write once"
+    [[ $(posts | wc -l) -eq 2 ]] || fail "the window did not write once"
     build/bin/velctl --password-file "$work/password" apply "$unit" VolumeEdit=42 >/dev/null
-    [[ $(posts | wc -l) -eq 2 ]] || fail "velctl did not write"
-    [[ $(posts | sed -n 1p) == "$(posts | sed -n 2p)" ]] ||
+    [[ $(posts | wc -l) -eq 3 ]] || fail "velctl did not write"
+    [[ $(posts | sed -n 2p) == "$(posts | sed -n 3p)" ]] ||
         fail "the window posted another body than velctl for the same edit"
 
     echo "second run: the password comes from the Windows Credential Manager"
@@ -148,8 +164,8 @@ drive() {
     click 302 324
     message_text 5 >/dev/null || true
     end_program
-    [[ $(posts | wc -l) -eq 3 ]] || fail "the second run did not write"
-    [[ $(posts | sed -n 1p) == "$(posts | sed -n 3p)" ]] ||
+    [[ $(posts | wc -l) -eq 4 ]] || fail "the second run did not write"
+    [[ $(posts | sed -n 2p) == "$(posts | sed -n 4p)" ]] ||
         fail "the second run wrote other values than the unit holds"
     echo "wine-velconfig-drive: velconfig.exe connected, failed, searched, edited and wrote as expected"
 }
@@ -184,7 +200,7 @@ trap cleanup EXIT
 source "$state/$lab.env"
 
 echo "$password" >"$work/password"
-name=блок-0
+chmod 600 "$work/password"
 for i in $(seq 0 $((units - 1))); do
     kind=terminal
     ((i % 2)) && kind=central
@@ -198,5 +214,5 @@ done
 
 cp -a "$WINEPREFIX" "$work/prefix"
 ip netns exec "$LAB_TOOL_NS" env WINEPREFIX="$work/prefix" DRIVE_WORK="$work" \
-    DRIVE_UNITS="${LAB_UNIT_IP[*]}" DRIVE_UNIT_NAME="$name" \
+    DRIVE_UNITS="${LAB_UNIT_IP[*]}" \
     "$0" --inside "$build"
