@@ -14,19 +14,19 @@ function(vel_add_gtest name)
                          PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
 endfunction()
 
-# vel_add_qtest(NAME SOURCES ... LIBS ... [LAUNCHER CMD ...]): a QtTest executable run on the
-# offscreen platform, through LAUNCHER when given (for instance inside a network namespace).
+# vel_add_qtest(NAME SOURCES ... LIBS ... [LAUNCHER CMD ...] [ARGS ...]): a QtTest executable
+# run on the offscreen platform with ARGS, through LAUNCHER when given (for instance inside a
+# network namespace).
 function(vel_add_qtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;LAUNCHER;ARGS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vel_test_support Qt6::Test)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     if(ARG_LAUNCHER)
         add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
     else()
-        # Named as a target, so that a cross build runs it through its emulator (Wine), which
-        # does not hand QT_QPA_PLATFORM on: the platform is named on the command line too.
-        add_test(NAME ${name} COMMAND ${name} -platform offscreen)
+        # Named as a target, so that a cross build runs it through its emulator (Wine).
+        add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "gui;${ARG_LABELS}" TIMEOUT 300
         ENVIRONMENT QT_QPA_PLATFORM=offscreen)
