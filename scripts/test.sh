@@ -11,6 +11,16 @@ step() { printf '\n==== %s (%ds)\n' "$*" $(($(date +%s) - start)); }
 step "install packages"
 ./scripts/install-deps.sh
 
+# The Windows dependencies (Qt above all: half an hour of CPU from an empty cache) build at the
+# lowest priority while the Linux suites run, on the processor time their tests leave idle.
+step "Windows dependencies: building in the background"
+mkdir -p build-mingw
+deps_log=$PWD/build-mingw/windows-deps.log
+nice -n 19 ./scripts/windows-deps.sh pcre2 curl googletest httplib asio qt >/dev/null \
+    2>"$deps_log" &
+deps_pid=$!
+trap 'kill $deps_pid 2>/dev/null || true' EXIT
+
 step "format check"
 ./scripts/check-format.sh
 
@@ -35,6 +45,13 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/t
 
 step "fuzzers"
 ./scripts/run-fuzzers.sh "${FUZZ_SECONDS:-60}"
+
+step "Windows: waiting for the dependencies"
+if ! wait "$deps_pid"; then
+    tail -50 "$deps_log" >&2
+    echo "test.sh: building the Windows dependencies failed (whole log: $deps_log)" >&2
+    exit 1
+fi
 
 step "Windows: mingw-w64 cross build, tests under Wine"
 ./scripts/windows-cross.sh --with-windows
