@@ -150,6 +150,7 @@ drive() {
     end_program
 
     [[ $(posts | wc -l) -eq 2 ]] || fail "the window did not write once"
+    [[ $(posts | sed -n 2p) == *'&B244=42&'* ]] || fail "the window's post holds no volume 42"
     build/bin/velctl --password-file "$work/password" apply "$unit" VolumeEdit=42 >/dev/null
     [[ $(posts | wc -l) -eq 3 ]] || fail "velctl did not write"
     [[ $(posts | sed -n 2p) == "$(posts | sed -n 3p)" ]] ||
