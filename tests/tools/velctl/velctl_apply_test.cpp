@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/loopback_http_server.h"
+#include "support/private_files.h"
 #include "support/scripted_http_server.h"
 #include "support/simulated_unit.h"
 #include "support/skip.h"
@@ -43,14 +43,9 @@ class VelctlApply : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string pattern = (fs::temp_directory_path() / "velctl-apply-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_dir = pattern;
-        std::ofstream(s_dir / "password") << kPassword << "\n";
-        std::ofstream(s_dir / "wrong-password") << "secret13\n";
-        // Readable by the owner only, as a password file should be.
-        for (const char* name : {"password", "wrong-password"})
-            fs::permissions(s_dir / name, fs::perms::owner_read | fs::perms::owner_write);
+        s_dir = MakeTemporaryFolder("velctl-apply");
+        WritePrivateLine(s_dir / "password", kPassword);
+        WritePrivateLine(s_dir / "wrong-password", "secret13");
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 

@@ -20,6 +20,7 @@
 
 #include "support/child_process.h"
 #include "support/hostile_unit.h"
+#include "support/private_files.h"
 #include "support/scripted_http_server.h"
 
 // velctl against misbehaving units on loopback addresses 127.0.93.x: nothing wrong is
@@ -55,11 +56,8 @@ class VelctlHostile : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string pattern = (fs::temp_directory_path() / "velctl-hostile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_dir = pattern;
-        std::ofstream(s_dir / "password") << kPassword << "\n";
-        fs::permissions(s_dir / "password", fs::perms::owner_read | fs::perms::owner_write);
+        s_dir = MakeTemporaryFolder("velctl-hostile");
+        WritePrivateLine(s_dir / "password", kPassword);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 

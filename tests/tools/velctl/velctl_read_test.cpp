@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/loopback_http_server.h"
+#include "support/private_files.h"
 #include "support/scripted_http_server.h"
 #include "support/simulated_unit.h"
 #include "support/skip.h"
@@ -30,14 +30,9 @@ class VelctlRead : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string pattern = (fs::temp_directory_path() / "velctl-read-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_dir = pattern;
-        std::ofstream(s_dir / "password") << kPassword << "\n";
-        std::ofstream(s_dir / "wrong-password") << "secret13\n";
-        // Readable by the owner only, as a password file should be.
-        for (const char* name : {"password", "wrong-password"})
-            fs::permissions(s_dir / name, fs::perms::owner_read | fs::perms::owner_write);
+        s_dir = MakeTemporaryFolder("velctl-read");
+        WritePrivateLine(s_dir / "password", kPassword);
+        WritePrivateLine(s_dir / "wrong-password", "secret13");
         // In reverse: the order of the output is the read-out's, not the unit's.
         s_pageLines = FixtureLines("velctl_read_page.list");
         s_settings = Joined({s_pageLines.rbegin(), s_pageLines.rend()});

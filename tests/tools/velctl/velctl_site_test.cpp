@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/private_files.h"
 #include "support/simulated_unit.h"
 
 // velctl inventory, plan and restore against simulated sites on loopback addresses
@@ -60,12 +60,8 @@ class VelctlSite : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string pattern = (fs::temp_directory_path() / "velctl-site-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_dir = pattern;
-        std::ofstream(s_dir / "password") << kPassword << "\n";
-        // Readable by the owner only, as a password file should be.
-        fs::permissions(s_dir / "password", fs::perms::owner_read | fs::perms::owner_write);
+        s_dir = MakeTemporaryFolder("velctl-site");
+        WritePrivateLine(s_dir / "password", kPassword);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
