@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "core/address_rules.h"
@@ -81,28 +80,22 @@ std::string PlainSelectValue(const std::string& name, const std::string& page)
     return result;
 }
 
-// Processor time of this thread, so that a busy machine does not trip the budget.
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The look-ups must stay linear in the page: 50 ms of processor time per 100 KB (with
-// sanitizers), and never less than 20 ms, which only a runaway search spends on a small page.
-void RequireWithinBudget(double seconds, std::size_t pageSize)
-{
-    const double budget = std::max(0.020, 0.050 * static_cast<double>(pageSize) / 100000.0);
-    Require(seconds <= budget);
-}
+// The look-ups must stay linear in the page: no search of theirs may take more matcher steps
+// than a fixed allowance plus a fixed number per byte searched. A count of steps, unlike a
+// time budget, gives the same answer for an input on every run and on any machine.
+constexpr std::uint32_t kBaseSteps = BASE_STEPS;
+constexpr std::uint32_t kStepsPerByte = STEPS_PER_BYTE;
 
 void CheckPageFunctions(const std::string& name, const std::string& page)
 {
-    const double begin = ThreadSeconds();
-    const std::string input = GetInputValue(name, page);
-    const std::string select = GetSelectValue(name, page);
-    RequireWithinBudget(ThreadSeconds() - begin, page.size());
+    std::string input;
+    std::string select;
+    {
+        const RegexStepLimit limit(kBaseSteps, kStepsPerByte);
+        input = GetInputValue(name, page);
+        select = GetSelectValue(name, page);
+        Require(limit.Reached() == 0);
+    }
 
     // The plain rules are themselves searched by backtracking; on large pages they would
     // spend the fuzzer's time, so the answers are compared on pages up to this size.
@@ -170,10 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CheckPageFunctions(LettersAndDigits(rawName), page);
     // Any other name is matched literally and must not disturb the search.
-    const double begin = ThreadSeconds();
-    (void)GetSelectValue(rawName, page);
-    (void)GetInputValue(rawName, page);
-    RequireWithinBudget(ThreadSeconds() - begin, page.size());
+    {
+        const RegexStepLimit limit(kBaseSteps, kStepsPerByte);
+        (void)GetSelectValue(rawName, page);
+        (void)GetInputValue(rawName, page);
+        Require(limit.Reached() == 0);
+    }
     CheckAddressFunctions(page, rawName);
     CheckAddressFunctions(rawName, page);
     return 0;

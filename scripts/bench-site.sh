@@ -19,7 +19,7 @@ runs=${RUNS:-5}
 velctl=${VELCTL:-$build/bin/velctl}
 velsim=${VELSIM:-$build/bin/velsim}
 source "$root/scripts/common.sh"
-# Loopback blocks of their own, apart from the tests' 127.14.x.y.
+# Loopback blocks of its own (tests/loopback-addresses.txt).
 clean=127.15.1 faulty=127.15.2 sweep=127.15.3
 
 for tool in "$velctl" "$velsim" "$(command -v curl || echo curl)" /usr/bin/time; do

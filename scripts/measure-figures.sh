@@ -3,7 +3,7 @@
 #   start-up   process start to main window shown, velconfig beside a bare Qt Widgets window
 #   memory     resident memory after a connect, beside the bare window
 #   busy       longest time the GUI thread is busy during a connect and a 1000-unit search
-# The connect talks to a simulated unit on 127.0.0.x; the search runs only inside a private
+# The connect talks to a simulated unit on 127.0.90.1; the search runs only inside a private
 # lab network (needs root) and is skipped otherwise.
 #   steps      where the start-up's processor time goes (bench/startup_steps.cpp)
 #   scripts/measure-figures.sh [RUNS]   (default 30 start-up runs per program)
@@ -46,10 +46,10 @@ for ((i = 0; i < 10; i++)); do "$bin/startup_steps" 2>/dev/null; done |
 
 # Memory and the connect's busy time against a simulated terminal unit.
 printf 'figures1\n' >password
-start_velsim velsim.log "$bin/velsim" --address 127.0.0.231 --kind terminal \
+start_velsim velsim.log "$bin/velsim" --address 127.0.90.1 --kind terminal \
     --password-file password --timeout 120
 sim=$VELSIM_PID
-probe=$("$bin/gui_probe" connect 127.0.0.231 password)
+probe=$("$bin/gui_probe" connect 127.0.90.1 password)
 bare=$("$bin/minimal_qt_app" --rss)
 rss=$(awk '/rss_kib/ { print $2 }' <<<"$probe")
 bare_rss=$(awk '/rss_kib/ { print $2 }' <<<"$bare")

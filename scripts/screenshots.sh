@@ -2,7 +2,7 @@
 # Pictures of the windows for docs/screenshots: the main window disconnected, connected to a
 # simulated terminal unit with the extended options, connected to a simulated central unit;
 # the discovery window with two units on one address. The units (velsim) serve on loopback
-# addresses 127.0.66.200 and .201 only; the discovery window's rows are added without a search.
+# addresses 127.0.70.200 and .201 only; the discovery window's rows are added without a search.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build, configured with the debug preset)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -16,13 +16,40 @@ step "install packages"
 step "Windows dependencies: building in the background"
 mkdir -p build-mingw
 deps_log=$PWD/build-mingw/windows-deps.log
-nice -n 19 ./scripts/windows-deps.sh pcre2 curl googletest httplib asio qt >/dev/null \
+# In a session of its own, so that an early end stops its whole process group (the compilers
+# under cmake --build too), not only the script; an unfinished dependency never counts as built.
+setsid nice -n 19 ./scripts/windows-deps.sh pcre2 curl googletest httplib asio qt >/dev/null \
     2>"$deps_log" &
 deps_pid=$!
-trap 'kill $deps_pid 2>/dev/null || true' EXIT
+trap 'kill -TERM -- -"$deps_pid" 2>/dev/null || true' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-step "format check"
+step "format check, loopback address plan"
 ./scripts/check-format.sh
+./scripts/check-loopback-plan.py
+
+# The README's first command as a user runs it: the release build, which must compile without
+# a warning, and the demo's tour in its private network.
+step "release build and the demo's tour"
+cmake --preset release >/dev/null
+release_log=build-release/build.log
+if ! cmake --build --preset release >"$release_log" 2>&1; then
+    tail -60 "$release_log" >&2
+    echo "test.sh: the release build failed" >&2
+    exit 1
+fi
+if grep -q 'warning:' "$release_log"; then
+    grep -B2 -A6 'warning:' "$release_log" >&2
+    echo "test.sh: the release build has warnings" >&2
+    exit 1
+fi
+demo_log=build-release/demo-tour.log
+if ! ./scripts/demo.sh --tour >"$demo_log" 2>&1 || ! grep -q '^demo: tour complete$' "$demo_log"; then
+    cat "$demo_log" >&2
+    echo "test.sh: the demo's tour failed" >&2
+    exit 1
+fi
 
 # Every preset builds with warnings as errors. A test runs once: a failure is a fault to find.
 step "debug build and tests"

@@ -128,6 +128,17 @@ template <typename Range> bool Holds(const Range& names, std::string_view name)
 
 } // namespace
 
+std::span<const std::string_view> FieldNames()
+{
+    static constexpr std::array<std::string_view, 16> kNames = {
+        "NewIPAddressEdit", "NewMaskEdit",          "NewGWEdit",          "NewDNSEdit",
+        "DHCPNameEdit",     "SNMPLocEdit",          "VolumeEdit",         "StreamTypeEdit",
+        "StreamIPAddrEdit", "IsIpAddressStatic",    "NewIPAddressGLEdit", "NewMaskGLEdit",
+        "NewGWGLEdit",      "StreamConnTypeGLEdit", "StreamIPAddrGLEdit", "StreamBitrateGLEdit",
+    };
+    return kNames;
+}
+
 bool IsFieldName(std::string_view name)
 {
     return std::ranges::any_of(kTextControls, [&](const auto& c) { return c.name == name; }) ||

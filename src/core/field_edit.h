@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ struct ParsedEdit {
 } // namespace vel::MainUnit
 
 namespace vel::MainUnit {
+
+// Every control FIELD=VALUE can name, in the window's order (the terminal box, then the
+// central box).
+[[nodiscard]] std::span<const std::string_view> FieldNames();
 
 // Whether a control of that name can be edited by FIELD=VALUE.
 [[nodiscard]] bool IsFieldName(std::string_view name);

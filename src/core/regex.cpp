@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -58,6 +60,13 @@ pcre2_match_data* ThreadMatchData()
     return data.get();
 }
 #endif
+
+thread_local RegexStepLimit* t_stepLimit = nullptr;
+
+struct MatchContextFree {
+    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+using MatchContextPointer = std::unique_ptr<pcre2_match_context, MatchContextFree>;
 
 std::string CompileErrorText(int code, std::size_t offset)
 {
@@ -125,12 +134,26 @@ std::optional<RegexMatch> Regex::Run(std::string_view text, std::size_t from,
     }
     if (data == nullptr)
         return std::nullopt;
+    MatchContextPointer context;
+    if (t_stepLimit != nullptr) {
+        context.reset(pcre2_match_context_create(nullptr));
+        if (context == nullptr)
+            return std::nullopt;
+        const std::uint64_t steps =
+            t_stepLimit->m_base + std::uint64_t{t_stepLimit->m_perByte} * (text.size() - from);
+        pcre2_set_match_limit(context.get(),
+                              static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                  steps, std::numeric_limits<std::uint32_t>::max())));
+    }
     const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-    int rc = pcre2_match(m_code, subject, text.size(), from, options, data, nullptr);
+    int rc = pcre2_match(m_code, subject, text.size(), from, options, data, context.get());
     // Machine code backtracks on a small fixed stack; the interpreter keeps its frames on the
     // heap and finishes what the stack could not hold.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        rc = pcre2_match(m_code, subject, text.size(), from, options | PCRE2_NO_JIT, data, nullptr);
+        rc = pcre2_match(m_code, subject, text.size(), from, options | PCRE2_NO_JIT, data,
+                         context.get());
+    if (rc == PCRE2_ERROR_MATCHLIMIT && t_stepLimit != nullptr)
+        ++t_stepLimit->m_reached;
     // Any other failure, the match limit included, reads as "no match": the callers' rules
     // know only found and not found.
     if (rc <= 0)
@@ -146,6 +169,17 @@ std::optional<RegexMatch> Regex::Run(std::string_view text, std::size_t from,
     match.m_begin = vector[0];
     match.m_end = vector[1];
     return match;
+}
+
+RegexStepLimit::RegexStepLimit(std::uint32_t base, std::uint32_t perByte)
+    : m_base(base), m_perByte(perByte), m_previous(t_stepLimit)
+{
+    t_stepLimit = this;
+}
+
+RegexStepLimit::~RegexStepLimit()
+{
+    t_stepLimit = m_previous;
 }
 
 std::string RegexEscape(std::string_view text)

@@ -62,6 +62,28 @@ private:
     pcre2_real_code_8* m_code = nullptr;
 };
 
+// A bound on the matcher's work, for the fuzzers: while an object of this class lives on a
+// thread, each search on that thread may take at most base + perByte * (bytes searched) steps
+// (PCRE2's match limit, which its machine code counts too). A search that reaches the bound
+// reads as "no match", as any over-long search does, and is counted here.
+class RegexStepLimit {
+public:
+    RegexStepLimit(std::uint32_t base, std::uint32_t perByte);
+    ~RegexStepLimit();
+    RegexStepLimit(const RegexStepLimit&) = delete;
+    RegexStepLimit& operator=(const RegexStepLimit&) = delete;
+
+    // The searches that reached the bound.
+    [[nodiscard]] std::size_t Reached() const { return m_reached; }
+
+private:
+    friend class Regex;
+    std::uint32_t m_base;
+    std::uint32_t m_perByte;
+    std::size_t m_reached = 0;
+    RegexStepLimit* m_previous;
+};
+
 // A pattern that matches exactly the bytes of text.
 [[nodiscard]] std::string RegexEscape(std::string_view text);
 

@@ -13,14 +13,6 @@
 namespace vel::MainUnit {
 namespace {
 
-// Every field an edit can name, in the order they are checked.
-constexpr std::array<std::string_view, 16> kFields = {
-    "NewIPAddressEdit", "NewMaskEdit",          "NewGWEdit",          "NewDNSEdit",
-    "DHCPNameEdit",     "SNMPLocEdit",          "VolumeEdit",         "StreamTypeEdit",
-    "StreamIPAddrEdit", "IsIpAddressStatic",    "NewIPAddressGLEdit", "NewMaskGLEdit",
-    "NewGWGLEdit",      "StreamConnTypeGLEdit", "StreamIPAddrGLEdit", "StreamBitrateGLEdit",
-};
-
 constexpr int kLastPort = 65535;
 
 std::string_view KindText(TVelType kind)
@@ -156,6 +148,19 @@ std::optional<Problem> ValueProblem(std::string_view name, const WindowFields& f
     return std::nullopt;
 }
 
+// The name and the location the window colours by their alphabet. Only an edit of them is
+// refused: "Применить" writes a unit's own name back as it came.
+std::optional<Problem> TextProblem(std::string_view name, const TerminalFields& t)
+{
+    if (name == "DHCPNameEdit" && !IsNameValid(t.dhcpName))
+        return Problem{FieldProblem::NotLatinText,
+                       "not a name of Latin letters, digits, \"_\" and \"-\""};
+    if (name == "SNMPLocEdit" && !IsLocationValid(t.snmpLocation))
+        return Problem{FieldProblem::NotLatinText,
+                       "not a location of Latin letters, digits, \"_\", \"-\", \",\" and \".\""};
+    return std::nullopt;
+}
+
 std::optional<EditRefusal> CheckValue(std::string_view field, const WindowFields& fields)
 {
     if (!WrittenNow(field, fields))
@@ -192,7 +197,7 @@ bool DependsOnEdit(std::string_view name, std::span<const std::string> edited)
 
 std::optional<EditRefusal> FirstUnwritableField(TVelType kind, const WindowFields& fields)
 {
-    for (const std::string_view field : kFields) {
+    for (const std::string_view field : FieldNames()) {
         if (!KindWritesField(kind, field))
             continue;
         if (auto refusal = CheckValue(field, fields))
@@ -204,14 +209,18 @@ std::optional<EditRefusal> FirstUnwritableField(TVelType kind, const WindowField
 std::optional<EditRefusal> CheckEditedFields(TVelType kind, const WindowFields& fields,
                                              std::span<const std::string> edited)
 {
-    for (const std::string_view field : kFields) {
+    for (const std::string_view field : FieldNames()) {
         if (Edited(edited, field) && !KindWritesField(kind, field))
             return EditRefusal{std::string(field), FieldProblem::NotWrittenByKind,
                                "not written to " + std::string(KindText(kind))};
     }
-    for (const std::string_view field : kFields) {
-        if (!Edited(edited, field) && !DependsOnEdit(field, edited))
+    for (const std::string_view field : FieldNames()) {
+        if (Edited(edited, field)) {
+            if (std::optional<Problem> problem = TextProblem(field, fields.terminal))
+                return EditRefusal{std::string(field), problem->kind, std::move(problem->reason)};
+        } else if (!DependsOnEdit(field, edited)) {
             continue;
+        }
         if (auto refusal = CheckValue(field, fields))
             return refusal;
     }

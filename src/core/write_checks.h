@@ -20,6 +20,7 @@ enum class FieldProblem {
     NotAMask,             // an address, but no subnet mask
     GatewayOutsideSubnet, // an address outside the unit's subnet
     WrongStreamAddress,   // an address or URL that does not fit the stream type chosen
+    NotLatinText,         // a name or location with other characters than the unit takes
 };
 
 // Why a field cannot be written.
@@ -30,8 +31,9 @@ struct EditRefusal {
 };
 
 // The rules behind the window's colours: unit address, subnet mask, gateway empty or in the
-// unit's subnet, DNS empty or a unit address, and a stream address that reads back as the
-// stream type chosen. Only the fields the write takes text from in the state the fields are
+// unit's subnet, DNS empty or a unit address, a stream address that reads back as the
+// stream type chosen; for an edit also a name and location in Latin letters, digits and the
+// few signs the unit takes. Only the fields the write takes text from in the state the fields are
 // in are checked (automatic addressing writes zeros, a unicast stream no address).
 
 // The check of "Применить": every field the unit's kind writes, in the window's order.

@@ -55,8 +55,8 @@ QString PasswordDialog::Password() const
 
 std::optional<QString> PasswordDialog::Ask(QWidget* parent, const QString& reason)
 {
-    if (std::optional<PasswordDialogAnswers::Answer> answer = PasswordDialogAnswers::Take(reason))
-        return *answer;
+    if (PasswordDialogAnswers::Answer answer; PasswordDialogAnswers::Take(reason, answer))
+        return answer;
     PasswordDialog dialog(reason, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -73,16 +73,17 @@ PasswordDialogAnswers::~PasswordDialogAnswers()
     g_answers = m_previous;
 }
 
-std::optional<PasswordDialogAnswers::Answer> PasswordDialogAnswers::Take(const QString& reason)
+bool PasswordDialogAnswers::Take(const QString& reason, Answer& answer)
 {
     if (g_answers == nullptr)
-        return std::nullopt;
+        return false;
     g_answers->m_reasons.append(reason);
-    if (g_answers->next.empty())
-        return Answer();
-    Answer answer = std::move(g_answers->next.front());
-    g_answers->next.pop_front();
-    return answer;
+    answer.reset();
+    if (!g_answers->next.empty()) {
+        answer = std::move(g_answers->next.front());
+        g_answers->next.pop_front();
+    }
+    return true;
 }
 
 } // namespace vel::credentials

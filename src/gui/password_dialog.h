@@ -47,9 +47,9 @@ public:
 
 private:
     friend class PasswordDialog;
-    // The answer for one Ask, or nothing when no object of this class exists (the operator
-    // answers then).
-    static std::optional<Answer> Take(const QString& reason);
+    // Fills answer for one Ask and gives true, or gives false when no object of this class
+    // exists (the operator answers then).
+    static bool Take(const QString& reason, Answer& answer);
 
     PasswordDialogAnswers* m_previous;
     QStringList m_reasons;

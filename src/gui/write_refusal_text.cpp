@@ -18,6 +18,10 @@ QString Caption(std::string_view field)
         return QStringLiteral("DNS сервер");
     if (field == "StreamIPAddrEdit" || field == "StreamIPAddrGLEdit")
         return QStringLiteral("Адрес");
+    if (field == "DHCPNameEdit")
+        return QStringLiteral("Имя");
+    if (field == "SNMPLocEdit")
+        return QStringLiteral("Место");
     return QString::fromStdString(std::string(field));
 }
 
@@ -40,6 +44,12 @@ QString WriteRefusalText(const MainUnit::EditRefusal& refusal)
     case FieldProblem::NotWrittenByKind:
         return QStringLiteral("Настройки не записаны: поле «%1» не записывается в этот блок")
             .arg(caption);
+    case FieldProblem::NotLatinText:
+        return QStringLiteral(
+                   "Настройки не записаны: в поле «%1» допустимы только латинские буквы, "
+                   "цифры и знаки «_», «-»%2")
+            .arg(caption,
+                 refusal.field == "SNMPLocEdit" ? QStringLiteral(", «,», «.»") : QString());
     case FieldProblem::NoAddress:
         break;
     }

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "core/byte_escaping.h"
+#include "core/integer_text.h"
 #include "core/parameter_catalogue.h"
+#include "core/vel_type.h"
 
 namespace vel::site {
 namespace {
@@ -17,13 +19,54 @@ BackupParse Refused(std::string error)
     return parse;
 }
 
-bool IsReadName(std::string_view name)
+const catalogue::ReadEntry* ReadEntry(std::string_view name)
 {
-    return std::ranges::any_of(catalogue::kReadOrder,
-                               [&](const catalogue::ReadEntry& e) { return e.name == name; });
+    const auto found = std::ranges::find(catalogue::kReadOrder, name, &catalogue::ReadEntry::name);
+    return found == catalogue::kReadOrder.end() ? nullptr : &*found;
+}
+
+bool IsWordCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// What the value must be for the setting, or empty when it is one a read-out gives.
+std::string_view ValueRule(const catalogue::ReadEntry& entry, std::string_view value)
+{
+    if (entry.name == catalogue::kVelType) {
+        const bool marker =
+            value == kMarkerTerminal || value == kMarkerCentral || value == kMarkerUnknown;
+        return marker ? std::string_view() : "VELTN, VELGL or VELUNK";
+    }
+    // A list's selection is a word; an unselected list gives nothing.
+    if (entry.by == catalogue::ReadBy::Select)
+        return std::ranges::all_of(value, IsWordCharacter) ? std::string_view()
+                                                           : "letters, digits or \"_\" only";
+    // Texts are the settings named S...; the others are numbers: bytes (B...), words (W...)
+    // and one bit (B277b7).
+    if (entry.name.starts_with('S') || value.empty())
+        return {};
+    const int largest = entry.name.starts_with('W')                 ? 65535
+                        : entry.name.find('b') != std::string::npos ? 1
+                                                                    : 255;
+    const bool digits = std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+    const std::optional<int> number = digits ? ToInteger(value) : std::nullopt;
+    if (number && *number <= largest)
+        return {};
+    return largest == 65535 ? "a whole number from 0 to 65535, digits only"
+           : largest == 1   ? "0 or 1"
+                            : "a whole number from 0 to 255, digits only";
 }
 
 } // namespace
+
+std::string BackupText(const SettingsList& settings)
+{
+    std::string text;
+    for (const std::string& line : settings.Lines())
+        text += ToolsUnit::EscapeControlBytes(line) + "\n";
+    return text;
+}
 
 BackupParse ParseBackup(std::string_view text)
 {
@@ -41,12 +84,17 @@ BackupParse ParseBackup(std::string_view text)
         if (eq == std::string_view::npos)
             return Refused(where + "no \"=\" in the line");
         const std::string_view name = line.substr(0, eq);
-        if (!IsReadName(name))
-            return Refused(where + "unknown name \"" + std::string(name) + "\"");
+        const catalogue::ReadEntry* entry = ReadEntry(name);
+        if (entry == nullptr)
+            return Refused(where + "unknown name \"" + ToolsUnit::EscapeControlBytes(name) + "\"");
         const std::optional<std::string> value =
             ToolsUnit::UnescapeControlBytes(line.substr(eq + 1));
         if (!value)
             return Refused(where + "a backslash that does not start an escape like \\x0d");
+        if (const std::string_view rule = ValueRule(*entry, *value); !rule.empty())
+            return Refused(where + std::string(name) + " holds \"" +
+                           ToolsUnit::EscapeControlBytes(*value) +
+                           "\", which no unit gives: " + std::string(rule));
         if (!values.emplace(std::string(name), *value).second)
             return Refused(where + "\"" + std::string(name) + "\" appears twice");
     }

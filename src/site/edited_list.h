@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,37 +12,45 @@
 
 namespace vel::site {
 
-// The apply step's exit code when the fields hold what the window cannot take, or the
-// settings the fields are filled from lack one of the unit's network octets.
-inline constexpr int kResultFieldsError = 6;
-// The apply step's exit code when an edit fails the window's rules or names a field the
-// unit's kind does not write.
-inline constexpr int kResultEditRefused = 64;
+// Why no write could be built.
+enum class EditFailure {
+    None,
+    // The settings the fields are filled from hold an address or a number the window cannot
+    // take, or lack or garble one of the unit's network octets.
+    UnusableSettings,
+    // An edit fails the window's rules or names a field the unit's kind does not write.
+    EditRefused,
+};
 
 struct EditedList {
-    int failure = 0; // 0, or kResultFieldsError or kResultEditRefused with the error's text
-    std::string error;
+    EditFailure failure = EditFailure::None;
+    std::string error;             // why, when failure is not None
+    std::string refusedField;      // the field an EditRefused failure names
+    std::string refusalReason;     // what its value must be
     MainUnit::WindowFields fields; // after the fill and the edits
     SettingsList applyList;        // what "Применить" writes
 };
 
 // The window's work between a read-out and "Применить": fill the fields from `source`, apply
 // the edits in order, check the edited fields (named in editedFields) as "Применить" must,
-// build the apply list for `kind`. Nothing is built from a source without the unit's address,
-// mask and gateway octets.
+// build the apply list for `kind`. Nothing is built from a source whose address, mask and
+// gateway octets are not all plain numbers from 0 to 255: the fill would read them as zeros.
 [[nodiscard]] EditedList BuildEditedList(SettingsList source, TVelType kind,
                                          const std::vector<MainUnit::FieldEdit>& edits,
                                          const std::vector<std::string>& editedFields,
                                          const std::string& password);
 
+// The window's fields as the fill leaves them for the settings; nullopt when the fill would
+// refuse them (an address or a number the window cannot take).
+[[nodiscard]] std::optional<MainUnit::WindowFields> FilledFields(SettingsList source);
+
 struct WriteResult {
-    int code = static_cast<int>(DeviceResult::OtherFailure); // as apply gives it
+    DeviceResult code = DeviceResult::OtherFailure; // AuthRefused when the unit answered 401
     int status = 0; // the unit's last HTTP status, 0 when none arrived
     [[nodiscard]] bool Successful() const { return status >= 200 && status <= 299; }
 };
 
-// Writes the list as "Применить" does and gives apply's result: the device result code (1 when
-// the unit answered the post with 401, a refused password), with the status the unit answered.
+// Writes the list as "Применить" does, with the status the unit answered.
 [[nodiscard]] WriteResult WriteApplyList(const std::string& address, const SettingsList& applyList,
                                          const std::string& password);
 

@@ -4,10 +4,14 @@
 #include <mutex>
 #include <utility>
 
-#include "bounded_pool.h"
 #include "core/device_result.h"
+#include "core/field_edit.h"
 #include "core/parameter_catalogue.h"
+#include "core/vel_type.h"
+#include "csv.h"
 #include "device/read_out.h"
+#include "edited_list.h"
+#include "task_threads.h"
 
 namespace vel::site {
 namespace {
@@ -39,7 +43,8 @@ std::vector<Address> AllAddresses(const InventoryRequest& request)
     return all;
 }
 
-InventoryRow ReadRow(const Address& address, const InventoryRequest& request)
+InventoryRow ReadRow(const Address& address, const InventoryRequest& request,
+                     std::stop_token cutReads)
 {
     InventoryRow row;
     row.address = address.number;
@@ -47,8 +52,10 @@ InventoryRow ReadRow(const Address& address, const InventoryRequest& request)
     const std::string text = AddressText(address.number);
     if (const auto found = request.identities.find(text); found != request.identities.end())
         row.identity = found->second;
-    HTTPToolsUnit::ReadResult read = HTTPToolsUnit::ReadVelSettings(text, request.password);
-    row.result = static_cast<int>(read.code);
+    HTTPToolsUnit::ReadResult read =
+        HTTPToolsUnit::ReadVelSettings(text, request.password, cutReads);
+    row.interrupted = read.code != DeviceResult::Ok && cutReads.stop_requested();
+    row.result = read.code;
     row.message = std::move(read.message);
     row.settings = std::move(read.settings);
     return row;
@@ -68,9 +75,9 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         ++m_state.done;
-        if (row.result != static_cast<int>(DeviceResult::NoConnection))
+        if (row.result != DeviceResult::NoConnection)
             ++m_state.found;
-        if (IsListed(row) && row.result != 0)
+        if (IsListed(row) && row.result != DeviceResult::Ok)
             ++m_state.failures;
         m_rows[index] = std::move(row);
         for (; m_next < m_rows.size() && m_rows[m_next]; ++m_next) {
@@ -94,7 +101,7 @@ private:
 
 bool IsListed(const InventoryRow& row)
 {
-    return row.named || row.result != static_cast<int>(DeviceResult::NoConnection);
+    return row.named || row.result != DeviceResult::NoConnection;
 }
 
 std::map<std::string, TCEVELDevice> IdentitiesByAddress(const std::vector<TCEVELDevice>& units)
@@ -105,21 +112,24 @@ std::map<std::string, TCEVELDevice> IdentitiesByAddress(const std::vector<TCEVEL
     return identities;
 }
 
-void ReadInventory(const InventoryRequest& request,
+void ReadInventory(const InventoryRequest& request, const StopRequests& stop,
                    const std::function<void(const InventoryRow&)>& onRow,
                    const ProgressReport& progress)
 {
     const std::vector<Address> addresses = AllAddresses(request);
     OrderedRows rows(addresses.size(), onRow, progress);
-    RunBounded(
+    RunOnThreads(
         addresses.size(), request.jobs,
-        [&](std::size_t i) { rows.Done(i, ReadRow(addresses[i], request)); }, [] { return true; });
+        [&](std::size_t i) { rows.Done(i, ReadRow(addresses[i], request, stop.cutReads)); },
+        [&] { return !stop.noNewUnits.stop_requested(); });
 }
 
 std::vector<std::string> InventoryHeader()
 {
     std::vector<std::string> header = {"address", "mac",    "type",   "version",
                                        "name",    "result", "message"};
+    for (const std::string_view field : MainUnit::FieldNames())
+        header.emplace_back(field);
     for (const catalogue::ReadEntry& entry : catalogue::kReadOrder)
         header.emplace_back(entry.name);
     return header;
@@ -134,10 +144,20 @@ std::vector<std::string> InventoryRecord(const InventoryRow& row)
     } else {
         record.resize(record.size() + 4);
     }
-    record.push_back(std::to_string(row.result));
+    record.push_back(std::to_string(static_cast<int>(row.result)));
     record.push_back(row.message);
+    const bool read = row.result == DeviceResult::Ok;
+    const TVelType kind = ToolsUnit::GetVelType(row.settings);
+    const std::optional<MainUnit::WindowFields> shown =
+        read ? FilledFields(row.settings) : std::nullopt;
+    for (const std::string_view field : MainUnit::FieldNames()) {
+        const bool written = shown && MainUnit::KindWritesField(kind, field);
+        record.push_back(written ? MainUnit::FieldText(*shown, field) : std::string());
+    }
     for (const catalogue::ReadEntry& entry : catalogue::kReadOrder)
-        record.push_back(row.result == 0 ? row.settings.Value(entry.name) : std::string());
+        record.push_back(read ? row.settings.Value(entry.name) : std::string());
+    for (std::string& cell : record)
+        cell = InertCell(cell);
     return record;
 }
 

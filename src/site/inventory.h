@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/device_result.h"
 #include "core/discovery_answer.h"
 #include "core/settings_list.h"
+#include "job_defaults.h"
 #include "progress.h"
+#include "stop_requests.h"
 #include "targets.h"
 
 namespace vel::site {
@@ -18,9 +21,10 @@ struct InventoryRow {
     std::uint32_t address = 0;
     bool named = false;                   // given on its own, so always listed
     std::optional<TCEVELDevice> identity; // the search's answer for the address, if any
-    int result = 0;                       // the exit code velctl read gives for the unit
-    std::string message;                  // the operator's message of a failure
-    SettingsList settings;                // the 63 lines when result is 0
+    DeviceResult result = DeviceResult::Ok;
+    bool interrupted = false; // a stop request cut the read
+    std::string message;      // the operator's message of a failure
+    SettingsList settings;    // the 63 lines when result is 0
 };
 
 // Whether the row belongs in the table: a named address always, a swept or searched one only
@@ -34,19 +38,24 @@ IdentitiesByAddress(const std::vector<TCEVELDevice>& units);
 struct InventoryRequest {
     Targets targets;
     std::map<std::string, TCEVELDevice> identities; // the search's units, when it ran
-    int jobs = 64;
+    int jobs = kInventoryJobs;
     std::string password;
 };
 
 // Reads every target unit, at most `jobs` at once. onRow gets every row, listed or not, in
-// ascending address order as soon as the rows before it are done (one call at a time), so
-// only the rows waiting for an earlier one are held.
-void ReadInventory(const InventoryRequest& request,
+// ascending address order as soon as the rows before it are done, so only the rows waiting
+// for an earlier one are held. onRow and progress are called one at a time, from the job's
+// threads, while the job holds its lock: they must not call back into it. After a stop
+// request no unit is started; the rows of the units under way still come.
+void ReadInventory(const InventoryRequest& request, const StopRequests& stop,
                    const std::function<void(const InventoryRow&)>& onRow,
                    const ProgressReport& progress);
 
-// address,mac,type,version,name,result,message and the 63 names of the read-out's list.
+// address,mac,type,version,name,result,message, the window's fields under apply's FIELD
+// names, then the 63 names of the read-out's list.
 [[nodiscard]] std::vector<std::string> InventoryHeader();
+// A row's cells: the fields as the window shows them after the fill (those of the unit's
+// kind; the others empty), every cell made inert for a spreadsheet.
 [[nodiscard]] std::vector<std::string> InventoryRecord(const InventoryRow& row);
 
 } // namespace vel::site

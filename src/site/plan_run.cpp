@@ -1,57 +1,46 @@
 #include "plan_run.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
-#include "bounded_pool.h"
-#include "core/device_result.h"
+#include "core/byte_escaping.h"
 #include "core/integer_text.h"
 #include "core/parameter_catalogue.h"
 #include "core/settings_fill.h"
 #include "device/read_out.h"
 #include "edited_list.h"
 #include "targets.h"
+#include "task_threads.h"
 
 namespace vel::site {
 namespace {
 
 struct ReadBack {
-    int result = 0;
+    DeviceResult code = DeviceResult::OtherFailure;
     std::string message;
     SettingsList settings;
+    bool cut = false; // a stop request ended the read
 };
 
-ReadBack Read(const std::string& address, const std::string& password)
+ReadBack Read(const std::string& address, const std::string& password, std::stop_token cutReads)
 {
-    ReadBack read;
-    HTTPToolsUnit::ReadResult result = HTTPToolsUnit::ReadVelSettings(address, password);
-    read.result = static_cast<int>(result.code);
-    read.message = std::move(result.message);
-    read.settings = std::move(result.settings);
-    return read;
+    HTTPToolsUnit::ReadResult result = HTTPToolsUnit::ReadVelSettings(address, password, cutReads);
+    return {result.code, std::move(result.message), std::move(result.settings),
+            result.code != DeviceResult::Ok && cutReads.stop_requested()};
 }
 
-std::string Joined(const std::vector<std::string>& texts)
-{
-    std::string joined;
-    for (const std::string& text : texts)
-        joined += (joined.empty() ? "" : ", ") + text;
-    return joined;
-}
-
-// The MAC check: the address must be answered by the row's MAC and by no other.
-std::optional<std::string> MacRefusal(const PlanRow& row, const PlanRequest& request)
-{
-    const auto found = request.answered.find(row.address);
-    if (found == request.answered.end())
-        return "MAC check: no unit answered the search at " + row.address;
-    const std::vector<std::string>& macs = found->second;
-    if (macs.size() == 1 && macs.front() == row.mac)
-        return std::nullopt;
-    return "MAC check: " + row.address + " is answered by " + Joined(macs) + ", not only by " +
-           row.mac;
-}
+// A row after the first step: either its final outcome, or the list to write.
+struct PreparedRow {
+    bool started = false;
+    std::optional<RowOutcome> final;
+    SettingsList before;
+    SettingsList applyList;
+    std::vector<std::string> editedFields;
+    std::optional<std::uint32_t> movesTo;
+    std::vector<PlanRefusal> refusals;
+};
 
 // The unit's own address as a list holds it in its four octet lines.
 std::uint32_t OwnAddress(const SettingsList& list)
@@ -64,141 +53,380 @@ std::uint32_t OwnAddress(const SettingsList& list)
     return address;
 }
 
-std::string MoveText(std::uint32_t address)
+RowOutcome Final(RowStatus status)
 {
-    return address == 0 ? "0.0.0.0 (automatic addressing)" : AddressText(address);
+    RowOutcome outcome;
+    outcome.status = status;
+    return outcome;
+}
+
+// The MAC check: the address must be answered by the row's MAC and by no other.
+std::optional<RowOutcome> MacRefusal(const PlanRow& row, const PlanRequest& request)
+{
+    RowOutcome outcome = Final(RowStatus::MacMismatch);
+    if (const auto found = request.answered.find(row.address); found != request.answered.end()) {
+        for (const TCEVELDevice& unit : found->second)
+            outcome.answeredBy.push_back(unit.MACAddress);
+    }
+    if (outcome.answeredBy.size() == 1 && outcome.answeredBy.front() == row.mac)
+        return std::nullopt;
+    return outcome;
+}
+
+// What the search reported for the row's address, when one unit alone answered there.
+const TCEVELDevice* SearchedUnit(const PlanRow& row, const PlanRequest& request)
+{
+    const auto found = request.answered.find(row.address);
+    if (found == request.answered.end() || found->second.size() != 1)
+        return nullptr;
+    return &found->second.front();
+}
+
+std::string_view SearchValue(const TCEVELDevice& unit, std::string_view column)
+{
+    if (column == "type")
+        return unit.TypeName;
+    if (column == "version")
+        return unit.Version;
+    return unit.DeviceName;
+}
+
+// The cells of columns plan cannot write must still hold what the unit and the search have.
+void CheckRecordedCells(const PlanRow& row, const PlanRequest& request, PreparedRow& prepared)
+{
+    const TCEVELDevice* searched = SearchedUnit(row, request);
+    for (const RecordedCell& cell : row.recorded) {
+        const bool fromSearch =
+            std::ranges::find(kSearchColumns, cell.column) != kSearchColumns.end();
+        std::string reason;
+        if (!fromSearch) {
+            const std::string has = prepared.before.Value(cell.column);
+            if (!SameCell(cell.value, has))
+                reason = "the unit has \"" + ToolsUnit::EscapeControlBytes(has) +
+                         "\"; this column records the unit's list and cannot be written";
+        } else if (searched != nullptr) {
+            const std::string_view has = SearchValue(*searched, cell.column);
+            if (!SameCell(cell.value, has))
+                reason = "the search reports \"" + ToolsUnit::EscapeControlBytes(has) +
+                         "\"; this column records the search's answer and cannot be written";
+        } else if (row.mac.empty()) {
+            reason = "no unit alone answered the search at " + row.address +
+                     ", so plan cannot tell whether this cell was changed";
+        }
+        if (!reason.empty())
+            prepared.refusals.push_back({row.line, cell.column, std::move(reason)});
+    }
+}
+
+// The first step for one row: read the unit, find the cells that change what the window
+// shows, check them and build the list to write.
+PreparedRow PrepareRow(const PlanRow& row, const PlanRequest& request, std::stop_token cutReads)
+{
+    PreparedRow prepared;
+    prepared.started = true;
+    if (!row.mac.empty()) {
+        if (std::optional<RowOutcome> refusal = MacRefusal(row, request)) {
+            prepared.final = std::move(refusal);
+            return prepared;
+        }
+    }
+    ReadBack read = Read(row.address, request.password, cutReads);
+    if (read.code != DeviceResult::Ok) {
+        RowOutcome outcome = Final(read.cut ? RowStatus::Interrupted : RowStatus::ReadFailed);
+        outcome.device = read.code;
+        outcome.detail = std::move(read.message);
+        prepared.final = std::move(outcome);
+        return prepared;
+    }
+    prepared.before = std::move(read.settings);
+    CheckRecordedCells(row, request, prepared);
+
+    const std::optional<MainUnit::WindowFields> shown = FilledFields(prepared.before);
+    std::vector<MainUnit::FieldEdit> edits;
+    for (const PlanEdit& cell : row.edits) {
+        if (shown && cell.value == MainUnit::FieldText(*shown, cell.field))
+            continue;
+        if (!cell.edit) {
+            prepared.refusals.push_back({row.line, cell.field, cell.error});
+            continue;
+        }
+        if (shown) {
+            MainUnit::WindowFields edited = *shown;
+            cell.edit(edited);
+            if (MainUnit::FieldText(edited, cell.field) == MainUnit::FieldText(*shown, cell.field))
+                continue;
+        }
+        edits.push_back(cell.edit);
+        prepared.editedFields.push_back(cell.field);
+    }
+    if (!prepared.refusals.empty())
+        return prepared;
+    if (edits.empty()) {
+        prepared.final = Final(RowStatus::Unchanged);
+        return prepared;
+    }
+
+    const TVelType kind = ToolsUnit::GetVelType(prepared.before);
+    RowOutcome mismatch = Final(RowStatus::KindMismatch);
+    for (const std::string& field : prepared.editedFields) {
+        if (!MainUnit::KindWritesField(kind, field))
+            mismatch.fields.push_back(field);
+    }
+    if (!mismatch.fields.empty()) {
+        mismatch.unitKind = prepared.before.Value(catalogue::kVelType);
+        prepared.final = std::move(mismatch);
+        return prepared;
+    }
+    const EditedList edited =
+        BuildEditedList(prepared.before, kind, edits, prepared.editedFields, request.password);
+    if (edited.failure == EditFailure::EditRefused) {
+        prepared.refusals.push_back({row.line, edited.refusedField, edited.refusalReason});
+        return prepared;
+    }
+    if (edited.failure == EditFailure::UnusableSettings) {
+        RowOutcome outcome = Final(RowStatus::UnusableSettings);
+        outcome.detail = edited.error;
+        prepared.final = std::move(outcome);
+        return prepared;
+    }
+    prepared.applyList = edited.applyList;
+    // The unit moves when the row gives it another address than the one it has set.
+    const std::uint32_t target = OwnAddress(edited.applyList);
+    if (target != OwnAddress(prepared.before))
+        prepared.movesTo = target;
+    return prepared;
+}
+
+// The column a move of the unit's address is named by in a refusal.
+std::string MoveColumn(const PreparedRow& row)
+{
+    for (const std::string_view field : {"NewIPAddressEdit", "NewIPAddressGLEdit"}) {
+        if (std::ranges::find(row.editedFields, field) != row.editedFields.end())
+            return std::string(field);
+    }
+    return row.editedFields.empty() ? std::string(kAddressColumn) : row.editedFields.front();
+}
+
+// No two rows may send units to one address, nor a unit to the address of a row that keeps
+// it. Automatic addressing (0.0.0.0) is no address of its own.
+void CheckSiteAddresses(const std::vector<PlanRow>& rows, std::vector<PreparedRow>& prepared)
+{
+    std::map<std::uint32_t, std::size_t> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!prepared[i].movesTo)
+            kept.emplace(*AddressNumber(rows[i].address), i);
+    }
+    std::map<std::uint32_t, std::size_t> movedTo;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<std::uint32_t> target = prepared[i].movesTo;
+        if (!target || *target == 0)
+            continue;
+        const std::string where = AddressText(*target);
+        if (const auto keeper = kept.find(*target); keeper != kept.end()) {
+            prepared[i].refusals.push_back({rows[i].line, MoveColumn(prepared[i]),
+                                            where + " is the address of the unit on line " +
+                                                std::to_string(rows[keeper->second].line) +
+                                                ", which keeps it"});
+        } else if (const auto [first, added] = movedTo.emplace(*target, i); !added) {
+            prepared[i].refusals.push_back({rows[i].line, MoveColumn(prepared[i]),
+                                            where +
+                                                " is also the new address of the unit on line " +
+                                                std::to_string(rows[first->second].line)});
+        }
+    }
 }
 
 // The edited fields that the unit, read again, does not show as the written list sets them.
 // Both sides go through the window's fill, so a field compares as the window would show it.
-std::vector<std::string> FieldsNotShown(const PlanRow& row, const SettingsList& before,
-                                        const SettingsList& applyList, SettingsList after)
+std::vector<std::string> FieldsNotShown(const PreparedRow& row, const SettingsList& after)
 {
-    SettingsList expected = before;
-    for (const std::string& line : applyList.Lines()) {
+    SettingsList expected = row.before;
+    for (const std::string& line : row.applyList.Lines()) {
         const NameValue nv = SplitLine(line);
         if (nv.hasSeparator && expected.Contains(nv.name))
             expected.SetValue(nv.name, nv.value);
     }
-    MainUnit::WindowFields planned;
-    MainUnit::WindowFields shown;
+    const std::optional<MainUnit::WindowFields> planned = FilledFields(expected);
+    const std::optional<MainUnit::WindowFields> shown = FilledFields(after);
     std::vector<std::string> differing;
-    try {
-        MainUnit::FillFields(expected, planned);
-        MainUnit::FillFields(after, shown);
-    } catch (const std::exception&) {
-        for (const PlanEdit& edit : row.edits)
-            differing.push_back(edit.field);
-        return differing;
-    }
-    for (const PlanEdit& edit : row.edits) {
-        if (MainUnit::FieldText(planned, edit.field) != MainUnit::FieldText(shown, edit.field) &&
-            std::ranges::find(differing, edit.field) == differing.end())
-            differing.push_back(edit.field);
+    for (const std::string& field : row.editedFields) {
+        if (!planned || !shown ||
+            MainUnit::FieldText(*planned, field) != MainUnit::FieldText(*shown, field))
+            differing.push_back(field);
     }
     return differing;
 }
 
-PlanOutcome RunRow(const PlanRow& row, const PlanRequest& request)
+RowOutcome WriteRow(const PlanRow& row, const PreparedRow& prepared, const PlanRequest& request,
+                    std::stop_token cutReads)
 {
-    PlanOutcome outcome;
-    outcome.result = 0;
-    outcome.message.clear();
-    if (!row.mac.empty()) {
-        if (std::optional<std::string> refusal = MacRefusal(row, request)) {
-            outcome.result = kResultMacMismatch;
-            outcome.message = std::move(*refusal);
-            return outcome;
-        }
-    }
-    const ReadBack before = Read(row.address, request.password);
-    if (before.result != 0) {
-        outcome.result = before.result;
-        outcome.message = before.message;
+    const WriteResult write = WriteApplyList(row.address, prepared.applyList, request.password);
+    RowOutcome outcome = Final(RowStatus::Written);
+    outcome.httpStatus = write.status;
+    if (write.code != DeviceResult::Ok) {
+        outcome.status = RowStatus::WriteFailed;
+        outcome.device = write.code;
+        outcome.detail = std::string(DeviceResultMessage(write.code));
         return outcome;
     }
-    const TVelType kind = ToolsUnit::GetVelType(before.settings);
-    std::vector<std::string> foreign;
-    std::vector<MainUnit::FieldEdit> edits;
-    std::vector<std::string> editedFields;
-    for (const PlanEdit& edit : row.edits) {
-        if (!MainUnit::KindWritesField(kind, edit.field))
-            foreign.push_back(edit.field);
-        edits.push_back(edit.edit);
-        editedFields.push_back(edit.field);
-    }
-    if (!foreign.empty()) {
-        outcome.result = kResultKindMismatch;
-        outcome.message = "the unit is " + before.settings.Value(catalogue::kVelType) +
-                          " and does not take " + Joined(foreign);
+    if (prepared.movesTo) {
+        outcome.movesTo = prepared.movesTo;
         return outcome;
     }
-    const EditedList edited =
-        BuildEditedList(before.settings, kind, edits, editedFields, request.password);
-    if (edited.failure != 0) {
-        outcome.result = edited.failure;
-        outcome.message = edited.error;
+    ReadBack after = Read(row.address, request.password, cutReads);
+    if (after.code != DeviceResult::Ok) {
+        outcome.verified = after.cut ? Verification::NotChecked : Verification::ReadBackFailed;
+        outcome.device = after.code;
+        outcome.detail = std::move(after.message);
         return outcome;
     }
-    // The unit moves when the row gives it another address than the one it has set.
-    const std::uint32_t moveTo = OwnAddress(edited.applyList);
-    const bool moves = moveTo != OwnAddress(before.settings);
-    if (request.dryRun) {
-        if (moves)
-            outcome.message = "would move to " + MoveText(moveTo);
-        return outcome;
-    }
-    outcome.result = WriteApplyList(row.address, edited.applyList, request.password).code;
-    if (outcome.result != 0) {
-        outcome.message =
-            std::string(DeviceResultMessage(static_cast<DeviceResult>(outcome.result)));
-        return outcome;
-    }
-    if (moves) {
-        outcome.message = "moves to " + MoveText(moveTo);
-        return outcome;
-    }
-    const ReadBack after = Read(row.address, request.password);
-    if (after.result != 0) {
-        outcome.verified = "no";
-        outcome.message = "written, but reading it back failed: " + after.message;
-        return outcome;
-    }
-    const std::vector<std::string> differing =
-        FieldsNotShown(row, before.settings, edited.applyList, after.settings);
-    outcome.verified = differing.empty() ? "yes" : "no";
-    if (!differing.empty())
-        outcome.message = "the unit shows other values in " + Joined(differing);
+    outcome.fields = FieldsNotShown(prepared, after.settings);
+    outcome.verified = outcome.fields.empty() ? Verification::Shown : Verification::NotShown;
     return outcome;
 }
 
+bool EndedWell(const RowOutcome& outcome)
+{
+    switch (outcome.status) {
+    case RowStatus::Unchanged:
+    case RowStatus::WouldWrite:
+        return true;
+    case RowStatus::Written:
+        return outcome.verified != Verification::NotShown &&
+               outcome.verified != Verification::ReadBackFailed;
+    default:
+        return false;
+    }
+}
+
+// Hands each row's final outcome on once, with the progress of the step.
+class Reporter {
+public:
+    Reporter(std::size_t rows, const PlanCallbacks& callbacks)
+        : m_reported(rows, false), m_outcomes(rows), m_callbacks(callbacks)
+    {
+    }
+
+    void WriteStarted(std::size_t index)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_callbacks.onWriteStarted)
+            m_callbacks.onWriteStarted(index);
+    }
+
+    void BeginStep(Progress::Step step, std::size_t total)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_state = Progress{.step = step, .total = total};
+    }
+
+    // One unit of the step is done; its row ends with `outcome` when given.
+    void UnitDone(std::size_t index, bool answered, bool failed,
+                  const std::optional<RowOutcome>& outcome)
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_state.done;
+        m_state.found += answered ? 1 : 0;
+        m_state.failures += failed ? 1 : 0;
+        if (outcome)
+            ReportLocked(index, *outcome);
+        if (m_callbacks.progress)
+            m_callbacks.progress(m_state);
+    }
+
+    void Report(std::size_t index, const RowOutcome& outcome)
+    {
+        const std::lock_guard lock(m_mutex);
+        ReportLocked(index, outcome);
+    }
+
+    // Every row not reported yet ends as not started.
+    std::vector<RowOutcome> Finish()
+    {
+        const std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < m_outcomes.size(); ++i) {
+            if (!m_reported[i])
+                ReportLocked(i, Final(RowStatus::NotStarted));
+        }
+        return m_outcomes;
+    }
+
+private:
+    void ReportLocked(std::size_t index, const RowOutcome& outcome)
+    {
+        if (m_reported[index])
+            return;
+        m_reported[index] = true;
+        m_outcomes[index] = outcome;
+        if (m_callbacks.onRow)
+            m_callbacks.onRow(index, outcome);
+    }
+
+    std::mutex m_mutex;
+    std::vector<bool> m_reported;
+    std::vector<RowOutcome> m_outcomes;
+    Progress m_state;
+    const PlanCallbacks& m_callbacks;
+};
+
 } // namespace
 
-std::vector<PlanOutcome> RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
-                                 const std::atomic<bool>& interrupted,
-                                 const ProgressReport& progress)
+PlanResult RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
+                   const StopRequests& stop, const PlanCallbacks& callbacks)
 {
-    std::vector<PlanOutcome> outcomes(rows.size());
-    std::mutex mutex;
-    Progress state;
-    state.total = rows.size();
-    RunBounded(
+    PlanResult result;
+    Reporter reporter(rows.size(), callbacks);
+    std::vector<PreparedRow> prepared(rows.size());
+    // The first step reports no row: a refusal found later must leave none reported.
+    reporter.BeginStep(Progress::Step::Reading, rows.size());
+    RunOnThreads(
         rows.size(), request.jobs,
         [&](std::size_t i) {
-            PlanOutcome outcome = RunRow(rows[i], request);
-            const std::lock_guard lock(mutex);
-            ++state.done;
-            if (outcome.result != static_cast<int>(DeviceResult::NoConnection) &&
-                outcome.result != kResultMacMismatch)
-                ++state.found;
-            if (outcome.result != 0 || outcome.verified == "no")
-                ++state.failures;
-            outcomes[i] = std::move(outcome);
-            if (progress)
-                progress(state);
+            prepared[i] = PrepareRow(rows[i], request, stop.cutReads);
+            const std::optional<RowOutcome>& final = prepared[i].final;
+            const bool answered = !final || (final->status != RowStatus::MacMismatch &&
+                                             final->device != DeviceResult::NoConnection);
+            reporter.UnitDone(i, answered, final && !EndedWell(*final), std::nullopt);
         },
-        [&] { return !interrupted.load(); });
-    return outcomes;
+        [&] { return !stop.noNewUnits.stop_requested(); });
+
+    CheckSiteAddresses(rows, prepared);
+    for (PreparedRow& row : prepared)
+        std::ranges::move(row.refusals, std::back_inserter(result.refusals));
+    if (!result.refusals.empty()) {
+        std::ranges::sort(result.refusals, {}, &PlanRefusal::line);
+        return result;
+    }
+
+    std::vector<std::size_t> toWrite;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!prepared[i].started)
+            continue;
+        if (prepared[i].final) {
+            reporter.Report(i, *prepared[i].final);
+        } else if (request.dryRun) {
+            RowOutcome outcome = Final(RowStatus::WouldWrite);
+            outcome.movesTo = prepared[i].movesTo;
+            reporter.Report(i, outcome);
+        } else {
+            toWrite.push_back(i);
+        }
+    }
+    if (!toWrite.empty() && !stop.noNewUnits.stop_requested()) {
+        reporter.BeginStep(Progress::Step::Writing, toWrite.size());
+        RunOnThreads(
+            toWrite.size(), request.jobs,
+            [&](std::size_t k) {
+                const std::size_t i = toWrite[k];
+                reporter.WriteStarted(i);
+                const RowOutcome outcome = WriteRow(rows[i], prepared[i], request, stop.cutReads);
+                reporter.UnitDone(i, outcome.device != DeviceResult::NoConnection,
+                                  !EndedWell(outcome), outcome);
+            },
+            [&] { return !stop.noNewUnits.stop_requested(); });
+    }
+    result.outcomes = reporter.Finish();
+    return result;
 }
 
 } // namespace vel::site

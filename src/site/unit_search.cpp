@@ -1,8 +1,9 @@
 #include "unit_search.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "discovery/discovery_exchange.h"
@@ -11,7 +12,7 @@
 namespace vel::site {
 
 SearchOutcome Search(std::chrono::seconds duration,
-                     const std::function<void(const TCEVELDevice&)>& onUnit)
+                     const std::function<void(const TCEVELDevice&)>& onUnit, std::stop_token stop)
 {
     SearchOutcome outcome;
     std::set<std::pair<std::string, std::string>> listed;
@@ -42,7 +43,11 @@ SearchOutcome Search(std::chrono::seconds duration,
         outcome.description = error.Description();
         return outcome;
     }
-    std::this_thread::sleep_for(duration);
+    // The listening time ends early on a stop request; the units heard so far stay listed.
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, duration, [] { return false; });
     listener.RequestStop();
     listener.Join();
     return outcome;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,10 @@ struct SearchOutcome {
 
 // One search as the discovery window's "Обновить" runs it: broadcasts the request and
 // listens for `duration`. onUnit runs on the calling thread for each unit the first time its
-// IP and MAC texts are seen, as the window lists it.
+// IP and MAC texts are seen, as the window lists it. A stop request ends the listening early.
 SearchOutcome Search(std::chrono::seconds duration,
-                     const std::function<void(const TCEVELDevice&)>& onUnit = {});
+                     const std::function<void(const TCEVELDevice&)>& onUnit = {},
+                     std::stop_token stop = {});
 
 // An address answered by more than one MAC, the MACs in order of arrival.
 struct SharedAddress {

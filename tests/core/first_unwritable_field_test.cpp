@@ -40,6 +40,8 @@ WindowFields Valid()
     terminal.isIpAddressStatic = true;
     terminal.newIPAddress = "192.168.0.50";
     terminal.newMask = "255.255.255.0";
+    terminal.dhcpName = "hall-1";
+    terminal.snmpLocation = "floor.2,hall_1";
     terminal.streamType = kStreamTypeMulticast;
     terminal.streamIPAddr = "239.1.2.3";
     CentralFields& central = fields.central;
@@ -110,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                       f.terminal.streamIPAddr = "http://radio/stream";
                   }),
                   std::nullopt},
+        // "Применить" writes a unit's own name back as it came, whatever its colour.
+        CheckCase{"NameAsTheUnitGaveIt", TVelType::velTN,
+                  ValidWith([](auto& f) { f.terminal.dhcpName = "hall 3!"; }), std::nullopt},
         CheckCase{"TerminalIgnoresCentralBox", TVelType::velTN,
                   ValidWith([](auto& f) { f.central.newIPAddressGL = ""; }), std::nullopt},
         CheckCase{"CentralAddressCutShort", TVelType::velGL,

@@ -164,5 +164,27 @@ TEST(Regex, OnePatternSearchedFromSeveralThreads)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(Regex, StepLimitCountsOnlySearchesThatRunAway)
+{
+    const Regex linear("<input[^>]*>");
+    const Regex nested("(a+)+[bc]");
+    const std::string page = std::string(20000, 'x') + "<input name=a>";
+    const std::string trap(28, 'a');
+    const RegexStepLimit outer(1000, 4);
+    {
+        const RegexStepLimit inner(1000, 4);
+        EXPECT_TRUE(linear.Contains(page));
+        EXPECT_EQ(inner.Reached(), 0U);
+        // Nested repeats on a text without a "b" or "c" try every split of the run of "a"s.
+        EXPECT_FALSE(nested.Contains(trap));
+        EXPECT_EQ(inner.Reached(), 1U);
+    }
+    // The inner limit counted its own search; the outer one counts on after it.
+    EXPECT_TRUE(nested.Contains(trap + "b"));
+    EXPECT_EQ(outer.Reached(), 0U);
+    EXPECT_FALSE(nested.Contains(trap));
+    EXPECT_EQ(outer.Reached(), 1U);
+}
+
 } // namespace
 } // namespace vel

@@ -192,6 +192,29 @@ TEST(CheckEditedFields, RefusesWhatTheWindowShowsRedAndWhatTheKindDoesNotWrite)
          },
          {"StreamConnTypeGLEdit", "StreamIPAddrGLEdit"},
          std::nullopt},
+        {"name with a blank and a sign",
+         velTN,
+         [](WindowFields& f) { f.terminal.dhcpName = "hall 3!"; },
+         {"DHCPNameEdit"},
+         "DHCPNameEdit"},
+        {"Cyrillic location",
+         velTN,
+         [](WindowFields& f) { f.terminal.snmpLocation = "\xD0\x97\xD0\xB0\xD0\xBB"; },
+         {"SNMPLocEdit"},
+         "SNMPLocEdit"},
+        {"Latin name and location",
+         velTN,
+         [](WindowFields& f) {
+             f.terminal.dhcpName = "hall_3-a";
+             f.terminal.snmpLocation = "floor.2,hall";
+         },
+         {"DHCPNameEdit", "SNMPLocEdit"},
+         std::nullopt},
+        {"a unit's own name, not edited",
+         velTN,
+         [](WindowFields& f) { f.terminal.dhcpName = "hall 3!"; },
+         {"VolumeEdit"},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         WindowFields fields = TerminalUnit();

@@ -30,7 +30,7 @@ constexpr int kWriteWaitMs = 15'000;
 
 QString Address(int host)
 {
-    return QStringLiteral("127.0.66.%1").arg(host);
+    return QStringLiteral("127.0.68.%1").arg(host);
 }
 
 // Each unit of the suite gets an address of its own.

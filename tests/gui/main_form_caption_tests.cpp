@@ -32,13 +32,13 @@ namespace {
 // The two runs of the suite (installed fonts, bare fonts) may run at once: each has its units.
 QString TerminalAddress()
 {
-    return qEnvironmentVariableIsSet("VEL_BARE_FONTS") ? QStringLiteral("127.0.67.62")
-                                                       : QStringLiteral("127.0.67.60");
+    return qEnvironmentVariableIsSet("VEL_BARE_FONTS") ? QStringLiteral("127.0.73.62")
+                                                       : QStringLiteral("127.0.73.60");
 }
 QString CentralAddress()
 {
-    return qEnvironmentVariableIsSet("VEL_BARE_FONTS") ? QStringLiteral("127.0.67.63")
-                                                       : QStringLiteral("127.0.67.61");
+    return qEnvironmentVariableIsSet("VEL_BARE_FONTS") ? QStringLiteral("127.0.73.63")
+                                                       : QStringLiteral("127.0.73.61");
 }
 
 // A title bar's icon and close box, as Windows 10 draws them.

@@ -23,7 +23,7 @@ namespace vel::test {
 namespace {
 
 constexpr char kScenario[] = "--close-during-read-out";
-const QString kAddress = QStringLiteral("127.0.66.240");
+const QString kAddress = QStringLiteral("127.0.69.240");
 constexpr int kPageDelayMs = 4000;
 // From the close to the process's last exit handler; lingering shows as whole seconds.
 constexpr std::chrono::milliseconds kEndLimit{1000};

@@ -24,8 +24,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("address");
-        QTest::newRow("Return") << int(Qt::Key_Return) << QStringLiteral("127.0.67.20");
-        QTest::newRow("Enter") << int(Qt::Key_Enter) << QStringLiteral("127.0.67.21");
+        QTest::newRow("Return") << int(Qt::Key_Return) << QStringLiteral("127.0.72.20");
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << QStringLiteral("127.0.72.21");
     }
 
     void returnPressesTheFocusedButton()

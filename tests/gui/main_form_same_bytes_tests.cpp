@@ -19,7 +19,7 @@ constexpr int kVelctlWaitMs = 20'000;
 QString NextAddress()
 {
     static int host = 40;
-    return QStringLiteral("127.0.67.%1").arg(host++);
+    return QStringLiteral("127.0.71.%1").arg(host++);
 }
 
 } // namespace

@@ -43,8 +43,8 @@ int main(int argc, char* argv[])
     QTemporaryDir workDir;
     QDir::setCurrent(workDir.path());
 
-    vel::test::SimulatedUnit terminal({.address = "127.0.66.200"});
-    vel::test::SimulatedUnit central({.address = "127.0.66.201", .kind = "central"});
+    vel::test::SimulatedUnit terminal({.address = "127.0.70.200"});
+    vel::test::SimulatedUnit central({.address = "127.0.70.201", .kind = "central"});
     if (!terminal.Ready() || !central.Ready()) {
         std::fprintf(stderr, "the simulated units did not start\n");
         return 1;
@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
     if (!Save(*window.form, output, "main-disconnected.png"))
         return 1;
 
-    if (!window.Connect(QStringLiteral("127.0.66.200")))
+    if (!window.Connect(QStringLiteral("127.0.70.200")))
         return 1;
     window.Find<QCheckBox>("AdditSetCheckBox")->setChecked(true);
     if (!Save(*window.form, output, "main-terminal-extended.png"))
@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
 
     window.form->ConDisconButton()->click();
     window.Find<QCheckBox>("AdditSetCheckBox")->setChecked(false);
-    if (!window.Connect(QStringLiteral("127.0.66.201")))
+    if (!window.Connect(QStringLiteral("127.0.70.201")))
         return 1;
     if (!Save(*window.form, output, "main-central.png"))
         return 1;

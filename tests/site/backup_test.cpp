@@ -6,6 +6,18 @@
 namespace vel::site {
 namespace {
 
+// A value of the form a read-out gives for the setting: a number, a text or the kind.
+std::string SampleValue(std::string_view name)
+{
+    if (name == catalogue::kVelType)
+        return "VELTN";
+    if (name.starts_with('S'))
+        return "v" + std::string(name);
+    if (name == "B277b7")
+        return "1";
+    return std::to_string(name.size() * 7);
+}
+
 // A backup as velctl read prints it, with one line replaced or dropped.
 std::string Backup(std::string_view changedName = {}, std::string_view changedLine = {})
 {
@@ -16,9 +28,7 @@ std::string Backup(std::string_view changedName = {}, std::string_view changedLi
                 text += std::string(changedLine) + "\n";
             continue;
         }
-        text += std::string(entry.name) + "=" +
-                (entry.name == catalogue::kVelType ? "VELTN" : "v" + std::string(entry.name)) +
-                "\n";
+        text += std::string(entry.name) + "=" + SampleValue(entry.name) + "\n";
     }
     return text;
 }
@@ -30,7 +40,9 @@ TEST(ParseBackup, TakesTheReadOutsLines)
     ASSERT_EQ(parsed.settings.Size(), catalogue::kReadOrder.size());
     EXPECT_EQ(parsed.settings.Lines().front(), "VELTYPE=VELTN");
     EXPECT_EQ(parsed.settings.Value("S98"), "a\r\nb\\c=d");
-    EXPECT_EQ(parsed.settings.Value("B244"), "vB244");
+    EXPECT_EQ(parsed.settings.Value("B244"), "28");
+    // What velctl read prints is a backup that gives the same settings back.
+    EXPECT_EQ(ParseBackup(BackupText(parsed.settings)).settings.Lines(), parsed.settings.Lines());
 }
 
 TEST(ParseBackup, TakesCrLfLinesAndAnyOrder)
@@ -58,6 +70,17 @@ TEST(ParseBackup, RefusesWhatIsNoSettingsList)
         {Backup("S98", "S98=a\\x4"), "escape"},
         {Backup() + "\n", "no \"=\""},
         {"", "\"VELTYPE\" is missing"},
+        // Values no read-out gives: the fill would take such an octet as zero.
+        {Backup("B0", "B0=192 "), "line 3: B0 holds \"192 \", which no unit gives"},
+        {Backup("B3", "B3=1a"), "B3 holds \"1a\""},
+        {Backup("N8B0", "N8B0=-1"), "N8B0 holds \"-1\""},
+        {Backup("W511", "W511=4444\\x0d"), "W511 holds \"4444\\x0d\""},
+        {Backup("B505", "B505=1 6"), "B505 holds \"1 6\""},
+        {Backup("VELTYPE", "VELTYPE=velgl"), "VELTYPE holds \"velgl\""},
+        {Backup("B3", "B3=300"),
+         "B3 holds \"300\", which no unit gives: a whole number from 0 to 255"},
+        {Backup("B277b7", "B277b7=2"), "B277b7 holds \"2\""},
+        {Backup("W511", "W511=65536"), "W511 holds \"65536\""},
     };
     for (const auto& [text, why] : cases) {
         SCOPED_TRACE(why);

@@ -1,7 +1,6 @@
 // velctl apply: connect, edit and "Применить" as the main window does them.
-#include <fstream>
+#include <algorithm>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@
 #include "core/vel_type.h"
 #include "site/backup.h"
 #include "site/edited_list.h"
-#include "site/plan_run.h"
+#include "site_file.h"
 
 namespace vel::velctl {
 namespace {
@@ -23,8 +22,6 @@ namespace {
 constexpr std::string_view kDryRun = "--dry-run";
 constexpr std::string_view kFrom = "--from";
 constexpr std::string_view kHiddenValue = "***";
-constexpr std::string_view kUsageLine =
-    "velctl: usage: velctl apply ADDRESS [--from FILE] [--dry-run] [FIELD=VALUE ...]\n";
 
 struct ApplyRequest {
     std::string_view address;
@@ -34,24 +31,24 @@ struct ApplyRequest {
     std::vector<std::string> editedFields;
 };
 
-// Checks every argument before anything is sent; prints why and gives false on a bad one.
-bool ParseArguments(std::span<const std::string_view> args, ApplyRequest& request)
+// Checks every argument before anything is sent; says why on a bad edit or option.
+ParseOutcome ParseArguments(std::span<const std::string_view> args, ApplyRequest& request)
 {
+    if (std::ranges::find(args, "--help") != args.end())
+        return ParseOutcome::Help;
     bool haveAddress = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == kDryRun) {
             request.dryRun = true;
         } else if (arg == kFrom) {
-            if (i + 1 == args.size() || request.backupFile) {
-                std::cerr << kUsageLine;
-                return false;
-            }
+            if (i + 1 == args.size() || request.backupFile)
+                return ParseOutcome::Bad;
             request.backupFile = std::string(args[++i]);
         } else if (!haveAddress) {
             if (arg.starts_with("--")) {
                 std::cerr << "velctl: unknown option " << arg << "\n";
-                return false;
+                return ParseOutcome::Bad;
             }
             request.address = arg;
             haveAddress = true;
@@ -59,30 +56,22 @@ bool ParseArguments(std::span<const std::string_view> args, ApplyRequest& reques
             MainUnit::ParsedEdit parsed = MainUnit::ParseFieldEdit(arg);
             if (!parsed.edit) {
                 std::cerr << parsed.error << "\n";
-                return false;
+                return ParseOutcome::Bad;
             }
             request.edits.push_back(std::move(parsed.edit));
             request.editedFields.emplace_back(arg.substr(0, arg.find('=')));
         }
     }
-    if (!haveAddress) {
-        std::cerr << kUsageLine;
-        return false;
-    }
-    return true;
+    return haveAddress ? ParseOutcome::Ok : ParseOutcome::Bad;
 }
 
 // The backup's settings; empty after saying why the file cannot be one.
 std::optional<SettingsList> LoadBackup(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::cerr << "velctl: cannot read the backup " << path << "\n";
+    const std::optional<std::string> text = ReadSiteFile(path, "backup");
+    if (!text)
         return std::nullopt;
-    }
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    site::BackupParse parsed = site::ParseBackup(text);
+    site::BackupParse parsed = site::ParseBackup(*text);
     if (!parsed.error.empty()) {
         std::cerr << "velctl: " << path << " is not a settings list: " << parsed.error << "\n";
         return std::nullopt;
@@ -106,22 +95,21 @@ int Write(std::string_view address, const SettingsList& list, const std::string&
 {
     const site::WriteResult result = site::WriteApplyList(std::string(address), list, password);
     // Unlike the window, a script is also told of a write that may have been taken: it fails.
-    if (result.code != 0)
-        std::cerr << DeviceResultMessage(static_cast<DeviceResult>(result.code)) << "\n";
+    if (result.code != DeviceResult::Ok)
+        std::cerr << DeviceResultMessage(result.code) << "\n";
     else if (!result.Successful())
         // The unit may still have taken the values; the operator learns it did not say so.
         std::cerr << "velctl: the unit answered the write with HTTP status " << result.status
                   << "\n";
-    return result.code;
+    return static_cast<int>(result.code);
 }
-
-} // namespace
 
 int RunApply(const GlobalOptions& options, std::span<const std::string_view> args)
 {
     ApplyRequest request;
-    if (!ParseArguments(args, request))
-        return kExitUsage;
+    if (const std::optional<int> exit =
+            HelpOrUsageError(ParseArguments(args, request), kApplyCommand))
+        return *exit;
     std::optional<SettingsList> backup;
     if (request.backupFile) {
         backup = LoadBackup(*request.backupFile);
@@ -138,18 +126,59 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
         std::cerr << "velctl: the backup is of kind " << backup->Value(catalogue::kVelType)
                   << ", the unit at " << request.address << " of kind "
                   << readList.Value(catalogue::kVelType) << "; nothing was written\n";
-        return site::kResultKindMismatch;
+        return kExitKindMismatch;
     }
     // A restore fills the fields from the backup instead of the unit.
     const site::EditedList edited = site::BuildEditedList(
         backup ? *backup : readList, kind, request.edits, request.editedFields, password);
-    if (edited.failure != 0) {
+    if (edited.failure != site::EditFailure::None) {
         // The text may quote a value from the unit or the file.
         std::cerr << ToolsUnit::EscapeControlBytes(edited.error) << "\n";
-        return edited.failure;
+        return edited.failure == site::EditFailure::EditRefused ? kExitUsage
+                                                                : kExitUnusableSettings;
     }
     PrintList(edited.applyList);
-    return request.dryRun ? 0 : Write(request.address, edited.applyList, password);
+    return request.dryRun ? kExitOk : Write(request.address, edited.applyList, password);
 }
+
+} // namespace
+
+const Command kApplyCommand = {
+    "apply",
+    "edits and writes a unit as the window does",
+    R"(apply ADDRESS [--from FILE] [--dry-run] [FIELD=VALUE ...]
+    Reads the unit, fills the window's fields from it, applies each FIELD=VALUE in the
+    order given as an operator's edit, prints the list that "Применить" would write
+    (password values as ***) and, without --dry-run, writes it to the unit. Every
+    FIELD=VALUE is checked before anything is sent.
+    --from FILE restores a backup: FILE holds the 63 lines "velctl read" printed. The
+    fields are filled from FILE instead of the unit (the edits still apply, so a
+    replacement unit can take the old unit's settings with a new address or name).
+    Every value of FILE must be one a read-out gives for its setting: VELTYPE VELTN,
+    VELGL or VELUNK; a number (the names B..., N8B..., W...) digits only, or empty for a
+    field the unit did not show; a list's selection letters, digits or "_"; texts (S...)
+    as they are. FILE must be a regular file of at most 16 MiB.
+    Text fields, trimmed at both ends as the window trims them: NewIPAddressEdit
+      NewMaskEdit NewGWEdit NewDNSEdit DHCPNameEdit SNMPLocEdit; taken as typed:
+      StreamIPAddrEdit NewIPAddressGLEdit NewMaskGLEdit NewGWGLEdit StreamIPAddrGLEdit
+    VolumeEdit (0 to 100); lists by item index: StreamTypeEdit (0 to 3),
+      StreamConnTypeGLEdit (0 to 2), StreamBitrateGLEdit (0 to 6); IsIpAddressStatic (0 or 1).
+    Each edited field must be one the unit's kind writes and, where the write takes it,
+    pass the rules behind the window's colours: a unit address, a subnet mask, a gateway
+    empty or in the unit's subnet, a DNS server empty or an address, and a stream address
+    of the stream type chosen (the terminal's addresses are written with
+    IsIpAddressStatic=1 only; an address or mask edit re-checks the gateway).
+    Exit codes as for read; 6 when the unit's (or FILE's) values hold an address or a
+    number the window cannot take, or lack any of the unit's address, mask or gateway
+    octets (the reason on stderr; nothing is written);
+    after the read, 0 when the unit took the write (a status other than 2xx is named on
+    stderr), 1 when it refused the password ("Ошибка авторизации"), 2 to 4 for other
+    write failures; 64 for a bad FIELD=VALUE (naming the field, and the unit's kind for a
+    field it does not write), or a FILE that is not a settings list (a missing or unknown
+    name, a line without "=", a bad \xHH escape, a value no unit gives: the line and the
+    setting named) or not a regular file of at most 16 MiB, before anything is sent;
+    7 when FILE's VELTYPE is not the unit's kind (nothing is written).)",
+    RunApply,
+};
 
 } // namespace vel::velctl

@@ -1,16 +1,17 @@
 // velctl discover: one search as the discovery window's "Обновить" runs it.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <iostream>
 
 #include "commands.h"
 #include "core/byte_escaping.h"
+#include "site/job_defaults.h"
 #include "site/unit_search.h"
 
 namespace vel::velctl {
 namespace {
 
-constexpr int kDefaultSeconds = 2;
 // A day is far beyond any search; the bound keeps the deadline arithmetic safe.
 constexpr int kMaxSeconds = 86400;
 
@@ -39,11 +40,11 @@ bool ParseSeconds(std::string_view text, int& seconds)
     return true;
 }
 
-std::optional<std::vector<TCEVELDevice>> SearchUnits(int seconds, bool print)
+std::optional<std::vector<TCEVELDevice>> SearchUnits(int seconds, bool print, std::stop_token stop)
 {
     const site::SearchOutcome outcome =
         site::Search(std::chrono::seconds(seconds),
-                     print ? PrintUnit : std::function<void(const TCEVELDevice&)>());
+                     print ? PrintUnit : std::function<void(const TCEVELDevice&)>(), stop);
     // Without the port no answer can be heard: an empty list would be a lie.
     if (!outcome.listening) {
         std::cerr << "velctl: cannot listen for answers on UDP port "
@@ -65,18 +66,35 @@ std::optional<std::vector<TCEVELDevice>> SearchUnits(int seconds, bool print)
     return outcome.units;
 }
 
+namespace {
+
 int RunDiscover(const GlobalOptions& /*options*/, std::span<const std::string_view> args)
 {
-    int seconds = kDefaultSeconds;
-    if (!args.empty()) {
-        if (args.size() != 2 || args[0] != "--seconds" || !ParseSeconds(args[1], seconds)) {
-            std::cerr << "velctl: usage: velctl discover [--seconds N], N a whole number "
-                         "from 1 to "
-                      << kMaxSeconds << "\n";
-            return kExitUsage;
-        }
-    }
-    return SearchUnits(seconds, true) ? 0 : 1;
+    int seconds = site::kSearchSeconds;
+    ParseOutcome parsed = ParseOutcome::Ok;
+    if (std::ranges::find(args, "--help") != args.end())
+        parsed = ParseOutcome::Help;
+    else if (!args.empty() &&
+             (args.size() != 2 || args[0] != "--seconds" || !ParseSeconds(args[1], seconds)))
+        parsed = ParseOutcome::Bad;
+    if (const std::optional<int> exit = HelpOrUsageError(parsed, kDiscoverCommand))
+        return *exit;
+    return SearchUnits(seconds, true) ? kExitOk : kExitSomeFailed;
 }
+
+} // namespace
+
+const Command kDiscoverCommand = {
+    "discover",
+    "lists the units that answer a search",
+    R"(discover [--seconds N]
+    Broadcasts the discovery request and lists every unit that answers within N seconds
+    (default 2), one line each: IP, MAC, type, version and name, separated by tabs.
+    Warns on stderr when one address is answered by more than one MAC:
+      velctl: address A is answered by MAC1, MAC2
+    Exit 0 (also when none answered); 1 when the request could not be sent or the
+    discovery port could not be bound (the port named on stderr).)",
+    RunDiscover,
+};
 
 } // namespace vel::velctl

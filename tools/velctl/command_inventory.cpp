@@ -1,102 +1,143 @@
 // velctl inventory: every target unit read, as one CSV table on stdout.
+#include <algorithm>
 #include <iostream>
 #include <string>
 
 #include "commands.h"
-#include "core/byte_escaping.h"
+#include "interruption.h"
+#include "list_separator.h"
 #include "progress_line.h"
-#include "site/csv.h"
 #include "site/inventory.h"
+#include "site/job_defaults.h"
 #include "site_options.h"
-#include "terminal.h"
+#include "table_output.h"
 
 namespace vel::velctl {
 namespace {
 
-constexpr int kDefaultJobs = 64;
-constexpr int kDefaultSeconds = 2;
-constexpr std::string_view kUsageLine =
-    "velctl: usage: velctl [--password-file FILE] inventory [--jobs N] [--seconds S] TARGET...\n";
+// What Excel takes for UTF-8 text.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 struct InventoryArguments {
     site::Targets targets;
-    int jobs = kDefaultJobs;
-    int seconds = kDefaultSeconds;
+    int jobs = site::kInventoryJobs;
+    int seconds = site::kSearchSeconds;
+    bool excel = false;
 };
 
-bool ParseArguments(std::span<const std::string_view> args, InventoryArguments& parsed)
+ParseOutcome ParseArguments(std::span<const std::string_view> args, InventoryArguments& parsed)
 {
     bool anyTarget = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (const OptionTaken taken = TakeJobsOrSeconds(args, i, parsed.jobs, parsed.seconds);
-            taken != OptionTaken::No) {
+        if (arg == "--help")
+            return ParseOutcome::Help;
+        if (arg == "--excel") {
+            parsed.excel = true;
+        } else if (const OptionTaken taken =
+                       TakeJobsOrSeconds(args, i, parsed.jobs, parsed.seconds);
+                   taken != OptionTaken::No) {
             if (taken == OptionTaken::Bad)
-                return false;
+                return ParseOutcome::Bad;
         } else if (arg.starts_with("--")) {
             std::cerr << "velctl: unknown option " << arg << "\n";
-            return false;
+            return ParseOutcome::Bad;
         } else if (const auto refusal = site::AddTarget(arg, parsed.targets)) {
             std::cerr << "velctl: " << *refusal << "\n";
-            return false;
+            return ParseOutcome::Bad;
         } else {
             anyTarget = true;
         }
     }
-    if (!anyTarget)
-        std::cerr << kUsageLine;
-    return anyTarget;
+    return anyTarget ? ParseOutcome::Ok : ParseOutcome::Bad;
 }
-
-// A file or a pipe gets the units' bytes as they are, a lossless record; a terminal gets
-// their control bytes escaped, so that no unit can move the cursor or retitle the window.
-void Print(site::CsvRecord record, bool toTerminal)
-{
-    if (toTerminal) {
-        for (std::string& field : record)
-            field = ToolsUnit::EscapeControlBytes(field);
-    }
-    const std::string line = site::CsvLine(record);
-    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
-}
-
-} // namespace
 
 int RunInventory(const GlobalOptions& options, std::span<const std::string_view> args)
 {
     InventoryArguments parsed;
-    if (!ParseArguments(args, parsed))
-        return kExitUsage;
+    if (const std::optional<int> exit =
+            HelpOrUsageError(ParseArguments(args, parsed), kInventoryCommand))
+        return *exit;
     site::InventoryRequest request;
     request.targets = std::move(parsed.targets);
     request.jobs = parsed.jobs;
     if (!LoadPassword(options, request.password))
         return kExitNoPassword;
 
+    ProgressLine progress;
+    TableOutput output(parsed.excel ? ExcelListSeparator() : ',', progress);
+    // A second signal cuts the reads under way: their rows come at once, as interrupted.
+    std::stop_source cut;
+    const Interruption interruption([&cut](int /*exitCode*/) { cut.request_stop(); });
+    const site::StopRequests stop{.noNewUnits = interruption.Token(), .cutReads = cut.get_token()};
+
     bool searchFailed = false;
     if (request.targets.search) {
-        const auto units = SearchUnits(parsed.seconds, false);
+        const auto units = SearchUnits(parsed.seconds, false, stop.noNewUnits);
         searchFailed = !units;
         if (units)
             request.identities = site::IdentitiesByAddress(*units);
     }
 
-    const bool toTerminal = IsTerminal(stdout);
-    Print(site::InventoryHeader(), toTerminal);
+    if (parsed.excel)
+        output.Raw(kUtf8Bom);
+    output.Row(site::InventoryHeader());
     bool allRead = true;
-    ProgressLine progress;
     site::ReadInventory(
-        request,
+        request, stop,
         [&](const site::InventoryRow& row) {
             if (!site::IsListed(row))
                 return;
-            allRead = allRead && row.result == 0;
-            Print(site::InventoryRecord(row), toTerminal);
+            site::CsvRecord record = site::InventoryRecord(row);
+            if (row.interrupted) {
+                record[5] = std::to_string(kExitInterrupted);
+                record[6] = "interrupted";
+            }
+            allRead = allRead && row.result == DeviceResult::Ok;
+            output.Row(std::move(record));
         },
-        [&progress](const site::Progress& state) { progress.Show(state); });
+        [&output](const site::Progress& state) { output.Progress(state); });
     progress.Finish();
-    std::cout.flush();
-    return allRead && !searchFailed ? 0 : 1;
+    if (interruption.Requested())
+        return interruption.ExitCode();
+    return allRead && !searchFailed ? kExitOk : kExitSomeFailed;
 }
+
+} // namespace
+
+const Command kInventoryCommand = {
+    "inventory",
+    "reads many units into one CSV table",
+    R"(inventory [--jobs N] [--seconds S] [--excel] TARGET...
+    Reads every target unit, at most N at once (1 to 256, default 64), and prints a CSV
+    table (RFC 4180, CRLF line ends): the header
+    address,mac,type,version,name,result,message, the window's 16 fields under apply's
+    FIELD names, then the 63 names of the settings list; then one row per unit in
+    ascending address order, each printed as soon as every row before it is done. mac, type, version and name come from the search when
+    the unit answered it; result is the exit code "read" gives for the unit (0 to 5),
+    message the failure's text. The fields hold what the window shows after the fill, in
+    the forms apply takes, for the fields of the unit's kind (the others are empty); the
+    63 values are the unit's list byte for byte; both only for result 0. A cell that begins
+    with =, +, -, @, a tab, CR or an apostrophe gets an apostrophe in front, so that no
+    spreadsheet takes it for a formula; plan takes it off again. Edited in a spreadsheet
+    and saved, the table is a plan: see plan.
+    --excel: the table as Excel opens it by a double click on this machine: UTF-8 with a
+    BOM, and on Windows the list separator of the user's regional settings (";" elsewhere,
+    as Excel in a Russian locale has it). Use it for a table that is to be opened in Excel.
+    A TARGET is an address (10.0.0.5), an inclusive range (10.0.0.5-10.0.0.40), a network
+    (10.0.1.0/24: its host addresses; at most 65536 addresses) or the word discover (one
+    search as "discover" runs it, S seconds long, default 2). An address named on its own
+    always has a row; of the others only addresses where a unit answered HTTP (any result
+    but 2). An address reached by several targets is read once. On a terminal, one
+    progress line on stderr, and control bytes and backslashes of the values escaped as
+    \xHH (a file or a pipe gets them unchanged).
+    SIGINT (Ctrl+C), SIGTERM, SIGHUP: no further unit is read; the reads under way finish
+    and their rows are printed. A second one cuts those reads: their rows come at once
+    with result 130 and the message "interrupted".
+    Exit 0 when every row has result 0; 1 when any row has another (or the search could
+    not be sent or listen); 64 for a bad target or option; 65 when no device password can
+    be had; 128 + the signal's number after a signal (130 after Ctrl+C).)",
+    RunInventory,
+};
 
 } // namespace vel::velctl

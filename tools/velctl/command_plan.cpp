@@ -1,137 +1,241 @@
-// velctl plan: the site's planned settings applied row by row, each outcome reported.
+// velctl plan: the site's planned settings, checked as a whole, then written row by row.
 #include <algorithm>
-#include <atomic>
-#include <csignal>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "commands.h"
+#include "interruption.h"
+#include "plan_table.h"
 #include "progress_line.h"
-#include "site/csv.h"
+#include "site/job_defaults.h"
+#include "site/plan_file.h"
 #include "site/plan_run.h"
+#include "site_file.h"
 #include "site_options.h"
+#include "table_output.h"
 
 namespace vel::velctl {
 namespace {
 
-constexpr int kDefaultJobs = 8;
-constexpr int kDefaultSeconds = 2;
-constexpr int kExitInterrupted = 130;
-constexpr std::string_view kUsageLine = "velctl: usage: velctl [--password-file FILE] plan "
-                                        "[--jobs N] [--dry-run] [--seconds S] PLAN.csv\n";
-
-// Set by Ctrl+C; the running rows finish, no new one starts.
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int /*signal*/)
-{
-    g_interrupted.store(true);
-}
-
 struct PlanArguments {
     std::string file;
     bool dryRun = false;
-    int jobs = kDefaultJobs;
-    int seconds = kDefaultSeconds;
+    int jobs = site::kPlanJobs;
+    int seconds = site::kSearchSeconds;
 };
 
-bool ParseArguments(std::span<const std::string_view> args, PlanArguments& parsed)
+ParseOutcome ParseArguments(std::span<const std::string_view> args, PlanArguments& parsed)
 {
     bool haveFile = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        if (arg == "--help")
+            return ParseOutcome::Help;
         if (arg == "--dry-run") {
             parsed.dryRun = true;
         } else if (const OptionTaken taken =
                        TakeJobsOrSeconds(args, i, parsed.jobs, parsed.seconds);
                    taken != OptionTaken::No) {
             if (taken == OptionTaken::Bad)
-                return false;
+                return ParseOutcome::Bad;
         } else if (arg.starts_with("--") || haveFile) {
-            std::cerr << "velctl: unexpected argument " << arg << "\n" << kUsageLine;
-            return false;
+            std::cerr << "velctl: unexpected argument " << arg << "\n";
+            return ParseOutcome::Bad;
         } else {
             parsed.file = std::string(arg);
             haveFile = true;
         }
     }
-    if (!haveFile)
-        std::cerr << kUsageLine;
-    return haveFile;
+    return haveFile ? ParseOutcome::Ok : ParseOutcome::Bad;
 }
 
-bool ReadText(const std::string& path, std::string& text)
+// The search's answers by address.
+std::map<std::string, std::vector<TCEVELDevice>> Answered(const std::vector<TCEVELDevice>& units)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
-// The MACs that answered each address.
-std::map<std::string, std::vector<std::string>> Answered(const std::vector<TCEVELDevice>& units)
-{
-    std::map<std::string, std::vector<std::string>> answered;
+    std::map<std::string, std::vector<TCEVELDevice>> answered;
     for (const TCEVELDevice& unit : units)
-        answered[unit.IPAddress].push_back(unit.MACAddress);
+        answered[unit.IPAddress].push_back(unit);
     return answered;
 }
 
-} // namespace
+// A row's MAC or what the search reports can only be checked against a search.
+bool NeedsSearch(const std::vector<site::PlanRow>& rows)
+{
+    return std::ranges::any_of(rows, [](const site::PlanRow& row) {
+        return !row.mac.empty() || std::ranges::any_of(row.recorded, [](const auto& cell) {
+            return std::ranges::find(site::kSearchColumns, cell.column) !=
+                   site::kSearchColumns.end();
+        });
+    });
+}
+
+// What has been printed of the table, for the rows a second signal cuts short.
+class PlanTable {
+public:
+    PlanTable(const std::vector<site::PlanRow>& rows, TableOutput& output)
+        : m_rows(rows), m_output(output), m_reported(rows.size(), false)
+    {
+    }
+
+    void Row(std::size_t index, const site::RowOutcome& outcome)
+    {
+        const std::lock_guard lock(m_mutex);
+        HeaderLocked();
+        m_reported[index] = true;
+        m_writing.erase(index);
+        m_output.Row(PlanTableRecord(m_rows[index], outcome));
+    }
+
+    void WriteStarted(std::size_t index)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_writing.insert(index);
+    }
+
+    // The header, also for a plan without rows.
+    void Header()
+    {
+        const std::lock_guard lock(m_mutex);
+        HeaderLocked();
+    }
+
+    // Every row not printed yet: a write under way as interrupted, the others not started.
+    [[noreturn]] void EndWith(int exitCode)
+    {
+        m_mutex.lock();
+        std::vector<site::CsvRecord> last;
+        if (!m_headerPrinted)
+            last.push_back(kHeader);
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_reported[i])
+                continue;
+            last.push_back(m_writing.contains(i) ? InterruptedWriteRecord(m_rows[i].address)
+                                                 : PlanTableRecord(m_rows[i], site::RowOutcome{}));
+        }
+        m_output.EndWith(last, exitCode);
+    }
+
+private:
+    void HeaderLocked()
+    {
+        if (!m_headerPrinted)
+            m_output.Row(kHeader);
+        m_headerPrinted = true;
+    }
+
+    inline static const site::CsvRecord kHeader = {"address", "result", "message", "verified"};
+    std::mutex m_mutex;
+    const std::vector<site::PlanRow>& m_rows;
+    TableOutput& m_output;
+    std::vector<bool> m_reported;
+    std::set<std::size_t> m_writing;
+    bool m_headerPrinted = false;
+};
 
 int RunPlan(const GlobalOptions& options, std::span<const std::string_view> args)
 {
     PlanArguments parsed;
-    if (!ParseArguments(args, parsed))
+    if (const std::optional<int> exit =
+            HelpOrUsageError(ParseArguments(args, parsed), kPlanCommand))
+        return *exit;
+    const std::optional<std::string> text = ReadSiteFile(parsed.file, "plan");
+    if (!text)
         return kExitUsage;
-    std::string text;
-    if (!ReadText(parsed.file, text)) {
-        std::cerr << "velctl: cannot read the plan " << parsed.file << "\n";
+    const site::ParsedPlan plan = site::ParsePlan(*text);
+    if (!plan.error.empty()) {
+        std::cerr << "velctl: " << parsed.file << " " << plan.error << "; nothing was sent\n";
         return kExitUsage;
     }
-    const site::PlanCheck check = site::CheckPlan(text);
-    if (!check.error.empty()) {
-        std::cerr << "velctl: " << parsed.file << " " << check.error << "; nothing was sent\n";
-        return kExitUsage;
-    }
+    if (!plan.note.empty())
+        std::cerr << "velctl: " << parsed.file << ": " << plan.note << "\n";
     site::PlanRequest request;
     request.dryRun = parsed.dryRun;
     request.jobs = parsed.jobs;
     if (!LoadPassword(options, request.password))
         return kExitNoPassword;
 
-    std::signal(SIGINT, OnInterrupt);
-    const bool anyMac =
-        std::ranges::any_of(check.rows, [](const auto& r) { return !r.mac.empty(); });
-    if (anyMac) {
+    ProgressLine progress;
+    TableOutput output(',', progress);
+    PlanTable table(plan.rows, output);
+    const Interruption interruption([&table](int exitCode) { table.EndWith(exitCode); });
+    const site::StopRequests stop{.noNewUnits = interruption.Token(), .cutReads = {}};
+    if (NeedsSearch(plan.rows)) {
         // A search that cannot be sent answers nothing: every MAC row then fails its check.
-        if (const auto units = SearchUnits(parsed.seconds, false))
+        if (const auto units = SearchUnits(parsed.seconds, false, stop.noNewUnits))
             request.answered = Answered(*units);
     }
-    ProgressLine progress;
-    const std::vector<site::PlanOutcome> outcomes =
-        site::RunPlan(check.rows, request, g_interrupted,
-                      [&progress](const site::Progress& state) { progress.Show(state); });
+    const site::PlanCallbacks callbacks{
+        .onRow = [&table](std::size_t i, const site::RowOutcome& o) { table.Row(i, o); },
+        .onWriteStarted = [&table](std::size_t i) { table.WriteStarted(i); },
+        .progress = [&output](const site::Progress& state) { output.Progress(state); },
+    };
+    const site::PlanResult result = site::RunPlan(plan.rows, request, stop, callbacks);
     progress.Finish();
-
-    bool allGood = true;
-    std::string table = site::CsvLine({"address", "result", "message", "verified"});
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const site::PlanOutcome& outcome = outcomes[i];
-        allGood = allGood && outcome.result == 0 && outcome.verified != "no";
-        table += site::CsvLine({check.rows[i].address, std::to_string(outcome.result),
-                                outcome.message, outcome.verified});
+    if (!result.refusals.empty()) {
+        for (const site::PlanRefusal& refusal : result.refusals)
+            std::cerr << "velctl: " << parsed.file << " line " << refusal.line << ", column "
+                      << refusal.column << ": " << refusal.reason << "\n";
+        std::cerr << "velctl: the plan was refused; nothing was written\n";
+        return kExitUsage;
     }
-    std::cout.write(table.data(), static_cast<std::streamsize>(table.size()));
-    std::cout.flush();
-    if (g_interrupted.load())
-        return kExitInterrupted;
-    return allGood ? 0 : 1;
+    table.Header();
+    if (interruption.Requested())
+        return interruption.ExitCode();
+    return std::ranges::all_of(result.outcomes, PlanRowSucceeded) ? kExitOk : kExitSomeFailed;
 }
+
+} // namespace
+
+const Command kPlanCommand = {
+    "plan",
+    "writes a site plan, row by row",
+    R"(plan [--jobs N] [--dry-run] [--seconds S] PLAN.csv
+    Applies the site's planned settings, one unit per row, at most N units at once
+    (1 to 256, default 8). PLAN.csv: a regular file of at most 16 MiB, RFC 4180 with LF or
+    CRLF line ends, in UTF-8 (with or without BOM) or, when it is not UTF-8, Windows-1251
+    (Excel's plain CSV on a Russian Windows; said on stderr); the separator, comma,
+    semicolon or tab, is the one the header line uses most. The header's first column is
+    address; the others are apply's FIELD names (same value forms), mac, and the columns
+    of an inventory table: result and message are ignored, type, version, name and the 63
+    names of the settings list record the unit and cannot be written. Names are matched
+    without regard to case and surrounding blanks; empty columns at the right end and rows
+    of separators only are ignored; a cell with an apostrophe in front of =, +, -, @, a tab,
+    CR or an apostrophe loses the apostrophe (as inventory writes such cells).
+    An unknown column, a bad address or MAC, a FIELD value of a form apply would refuse
+    (a volume only where it is not what the unit shows), or an address on two rows exits
+    64 naming the file's line (as an editor counts it) and the column, before any unit is
+    contacted.
+    Then plan works in two steps. First it reads every row's unit and works out the row's
+    edits: the cells that differ from what the window shows for the unit after the fill
+    (an empty cell or one equal to it is no edit, neither checked nor written). Every edit
+    is checked by apply's rules (addresses, masks, gateways, DNS, stream addresses, list
+    indices, volume, names and locations in Latin letters), and the site as a whole: no two
+    rows may move units onto one address, nor a unit onto the address of another row's
+    unit that keeps it. A cell of a recording column that differs from what the unit or
+    the search has is refused too. Any refusal exits 64 naming each line and column, and
+    nothing is written. Only then does the second step write each row that changes
+    something and read it back; --dry-run stops after the first step.
+    When any row gives a mac (or type, version, name), one search runs first (S seconds,
+    default 2), and a row with a mac is written only if its address is answered by that
+    MAC and no other.
+    Prints a CSV table: address,result,message,verified, one row per plan row as soon as
+    the row is done (rows may come in any order), each flushed at once. result is the exit
+    code apply gives for the row: 0 to 6 as for apply; 0 with the message "unchanged" for a
+    row without edits (nothing is sent); 7 the row edits fields the unit's kind does not
+    take; 8 the MAC check failed (the message names what answered); 130 with the message
+    "not started" for rows a signal kept from starting, or "interrupted" for a read it cut.
+    verified: yes; no (the unit took the write but shows other values, named in the
+    message); - (not written, dry run, unchanged, or the unit moved).
+    SIGINT (Ctrl+C), SIGTERM, SIGHUP: no further unit is started; the rows under way finish
+    and are printed, then the rows not started. A second one ends plan at once: a row
+    being written is printed as interrupted (the unit may or may not have taken it).
+    Exit 0 when every row has result 0 and none is verified=no; 1 otherwise; 64 for a bad
+    plan, a refused edit or option; 65 when no device password can be had; 128 + the
+    signal's number after a signal (130 after Ctrl+C).)",
+    RunPlan,
+};
 
 } // namespace vel::velctl

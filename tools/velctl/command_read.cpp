@@ -1,4 +1,5 @@
 // velctl read ADDRESS: the read-out as the window's connect does it, printed as the list.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "core/device_result.h"
 #include "core/settings_list.h"
 #include "device/read_out.h"
+#include "site/backup.h"
 
 namespace vel::velctl {
 
@@ -31,22 +33,37 @@ int ReadUnit(const GlobalOptions& options, std::string_view address, SettingsLis
     return 0;
 }
 
+namespace {
+
 int RunRead(const GlobalOptions& options, std::span<const std::string_view> args)
 {
-    if (args.size() != 1) {
-        std::cerr << "Usage: velctl [--password-file FILE] read ADDRESS\n";
-        return kExitUsage;
-    }
+    const ParseOutcome parsed = std::ranges::find(args, "--help") != args.end() ? ParseOutcome::Help
+                                : args.size() != 1                              ? ParseOutcome::Bad
+                                                                                : ParseOutcome::Ok;
+    if (const std::optional<int> exit = HelpOrUsageError(parsed, kReadCommand))
+        return *exit;
     SettingsList settings;
     std::string password;
     if (const int failure = ReadUnit(options, args[0], settings, password); failure != 0)
         return failure;
     // A unit's bytes reach the terminal escaped: a line feed in a value cannot forge a line,
     // an escape sequence cannot drive the terminal.
-    for (const std::string& line : settings.Lines())
-        std::cout << ToolsUnit::EscapeControlBytes(line) << '\n';
-    std::cout.flush();
-    return 0;
+    std::cout << site::BackupText(settings) << std::flush;
+    return kExitOk;
 }
+
+} // namespace
+
+const Command kReadCommand = {
+    "read",
+    "prints a unit's settings list",
+    R"(read ADDRESS
+    Reads the unit's settings and prints the 63 "name=value" lines of the settings list.
+    Exit 0 on success; 1 to 4 the configuration page's device result code
+    (1 authorisation refused, 2 no connection, 3 page not found, 4 other failure);
+    5 the status page could not be read; 64 the address is not a valid unit address;
+    65 no usable device password.)",
+    RunRead,
+};
 
 } // namespace vel::velctl

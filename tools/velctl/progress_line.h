@@ -10,6 +10,9 @@ class ProgressLine {
 public:
     ProgressLine();
     void Show(const site::Progress& progress);
+    // Wipes the line, so that a row printed to the same terminal starts on a line of its own;
+    // the next Show draws it again.
+    void Clear();
     // Ends the line, so that later messages start on their own.
     void Finish();
 

@@ -4,18 +4,17 @@
 #include <iostream>
 
 #include "commands.h"
+#include "site/job_defaults.h"
 
 namespace vel::velctl {
 namespace {
-
-constexpr int kMaxJobs = 256;
 
 bool ParseJobs(std::string_view text, int& jobs)
 {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || value < 1 || value > kMaxJobs)
+    if (error != std::errc() || stop != end || value < 1 || value > site::kMaxJobs)
         return false;
     jobs = value;
     return true;

@@ -46,13 +46,17 @@ status=0
 run plan --seconds 1 "$work/plan.csv" >"$work/out.csv" 2>"$work/err.txt" || status=$?
 [[ $status -eq 1 ]] || fail "plan exit $status: $(cat "$work/err.txt")"
 shared="00:1A:2B:00:00:2[23], 00:1A:2B:00:00:2[23]"
-expected="address,result,message,verified"$'\r'"
-$a,0,,yes"$'\r'"
-$b,8,\"MAC check: $b is answered by $shared, not only by 00:1A:2B:00:00:22\",-"$'\r'"
-$c,8,MAC check: no unit answered the search at $c,-"$'\r'
-# shellcheck disable=SC2053 # the expected text holds the two MACs as patterns, in either order
-[[ "$(cat "$work/out.csv")" == $expected ]] || fail "plan printed:
+# Rows come as they are done, in any order.
+cr=$'\r'
+[[ $(head -1 "$work/out.csv") == "address,result,message,verified$cr" &&
+    $(wc -l <"$work/out.csv") -eq 4 ]] || fail "plan printed:
 $(cat "$work/out.csv")"
+for row in "$a,0,,yes$cr" \
+    "$b,8,\"MAC check: $b is answered by $shared, not only by 00:1A:2B:00:00:22\",-$cr" \
+    "$c,8,MAC check: no unit answered the search at $c,-$cr"; do
+    grep -qx "$row" "$work/out.csv" || fail "no row $row in:
+$(cat "$work/out.csv")"
+done
 grep -qx "velctl: address $b is answered by $shared" "$work/err.txt" || fail "no warning for $b:
 $(cat "$work/err.txt")"
 [[ $(wc -l <"$work/posts-a") -eq 1 ]] || fail "unit a got $(wc -l <"$work/posts-a") posts"
@@ -64,6 +68,6 @@ run inventory --seconds 1 discover >"$work/inventory.csv" 2>"$work/err.txt" || s
 [[ $status -eq 0 ]] || fail "inventory exit $status: $(cat "$work/err.txt")"
 [[ $(wc -l <"$work/inventory.csv") -eq 3 ]] || fail "inventory printed:
 $(cat "$work/inventory.csv")"
-grep -q "^$a,00:1A:2B:00:00:11,[^,]*,01.6A,VEL500,0,,VELTN," "$work/inventory.csv" || fail "no row for $a"
-grep -q "^$b,00:1A:2B:00:00:2[23],[^,]*,01.6A,VEL500,0,,VELTN," "$work/inventory.csv" || fail "no row for $b"
+grep -q "^$a,00:1A:2B:00:00:11,[^,]*,01.6A,VEL500,0,,.*,VELTN," "$work/inventory.csv" || fail "no row for $a"
+grep -q "^$b,00:1A:2B:00:00:2[23],[^,]*,01.6A,VEL500,0,,.*,VELTN," "$work/inventory.csv" || fail "no row for $b"
 echo "site lab: plan MAC check and inventory search passed"

@@ -153,8 +153,8 @@ TEST_F(VelctlApply, EditsAreTakenAsTheWindowTakesThem)
         {{"IsIpAddressStatic=0", "NewDNSEdit=8.8.4.4"}, {"B0=0", "N8B0=0", "B4=0", "B64=0"}},
         {{"NewIPAddressEdit=192.168.000.010"}, {"B2=0", "B3=10"}},
         {{"VolumeEdit=007"}, {"B244=7"}},
-        {{"DHCPNameEdit=first", "DHCPNameEdit=Зал"}, {"S98=Зал", "S444=Зал"}},
-        {{"SNMPLocEdit= floor 2 "}, {"S462=floor 2"}},
+        {{"DHCPNameEdit=first", "DHCPNameEdit=hall_2-a"}, {"S98=hall_2-a", "S444=hall_2-a"}},
+        {{"SNMPLocEdit= floor.2,a "}, {"S462=floor.2,a"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"apply", "127.0.86.4", "--dry-run"};
@@ -164,6 +164,28 @@ TEST_F(VelctlApply, EditsAreTakenAsTheWindowTakesThem)
         for (const std::string& line : c.lines)
             EXPECT_TRUE(HasLine(result.out, line)) << c.edits[0] << ": " << line << " in\n"
                                                    << result.out;
+    }
+    EXPECT_EQ(ReadFile(unit->PostLog()), "");
+}
+
+// What the window colours red is refused, names included, with the field named.
+TEST_F(VelctlApply, RedValuesAreRefusedAndNothingIsWritten)
+{
+    START_UNIT(unit, "127.0.86.11", "terminal");
+    const struct {
+        std::string edit;
+        std::string error;
+    } cases[] = {
+        {"DHCPNameEdit=Зал", "DHCPNameEdit: not a name of Latin letters"},
+        {"DHCPNameEdit=hall 3!", "DHCPNameEdit: not a name of Latin letters"},
+        {"SNMPLocEdit= floor 2 ", "SNMPLocEdit: not a location of Latin letters"},
+        {"NewIPAddressEdit=999.1.1.1", "NewIPAddressEdit: not a valid unit address"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = Velctl({"apply", "127.0.86.11", c.edit});
+        EXPECT_EQ(result.exitCode, 64) << c.edit;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "") << c.edit;
     }
     EXPECT_EQ(ReadFile(unit->PostLog()), "");
 }

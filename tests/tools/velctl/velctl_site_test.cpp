@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/child_process.h"
-#include "support/private_files.h"
-#include "support/simulated_unit.h"
+#include "site_fixture.h"
 
 // velctl inventory, plan and restore against simulated sites on loopback addresses
 // 127.14.x.y, one block of addresses per test.
@@ -24,166 +22,25 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string kPassword = "secret12";
-constexpr auto kVelctlTimeout = 60s;
-// Bytes a CSV writer must quote or keep as they are: comma, quotes, CR LF, not UTF-8.
-const std::string kAwkwardLocation = "a,b \"q\"\r\nline2 \xff\xfe end";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-using Table = std::vector<std::map<std::string, std::string>>;
-
-class VelctlSite : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = MakeTemporaryFolder("velctl-site");
-        WritePrivateLine(s_dir / "password", kPassword);
-    }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
-
-    // One velsim process: units of one kind on the addresses, with faults and settings.
-    struct Units {
-        std::unique_ptr<SimulatedUnit> process; // null when it did not start
-        fs::path postLog;
-    };
-    static Units StartUnits(const std::string& kind, const std::vector<std::string>& addresses,
-                            const std::vector<std::string>& extra = {})
-    {
-        Units units;
-        std::vector<std::string> args;
-        for (const std::string& address : addresses)
-            args.insert(args.end(), {"--address", address});
-        args.insert(args.end(), extra.begin(), extra.end());
-        units.process = std::make_unique<SimulatedUnit>(
-            SimulatedUnit::Options{.kind = kind, .password = kPassword, .args = args});
-        units.postLog = units.process->PostLog();
-        if (!units.process->Ready())
-            units.process.reset();
-        return units;
-    }
-
-    // A mixed site in 127.14.BLOCK.x: terminal units .1 to .8 (.3 refuses, .4 answers 401,
-    // .5 stays silent, .6 answers posts with 500, .7 is slow), central units .20 and .21, a
-    // unit of unknown kind at .30.
-    struct Site {
-        Units terminals, centrals, unknown;
-        bool up = false;
-    };
-    static Site StartSite(int block, bool awkwardLocation = true)
-    {
-        const auto at = [block](int host) {
-            return "127.14." + std::to_string(block) + "." + std::to_string(host);
-        };
-        Site site;
-        std::vector<std::string> terminals;
-        for (int host = 1; host <= 8; ++host)
-            terminals.push_back(at(host));
-        site.terminals = StartUnits(
-            "terminal", terminals,
-            {"--fault", at(3) + "=refuse", "--fault", at(4) + "=always401", "--fault",
-             at(5) + "=silent", "--fault", at(6) + "=post500", "--fault", at(7) + "=slow", "--set",
-             "S462=" + (awkwardLocation ? kAwkwardLocation : std::string("hall")), "--set",
-             "S98=site-unit"});
-        site.centrals = StartUnits("central", {at(20), at(21)});
-        site.unknown = StartUnits("unknown", {at(30)});
-        site.up = site.terminals.process && site.centrals.process && site.unknown.process;
-        return site;
-    }
-
-    static ProcessResult Velctl(std::vector<std::string> args,
-                                const std::function<void(pid_t)>& started = {})
-    {
-        args.insert(args.begin(), {ProgramPath("velctl"), "--password-file", s_dir / "password"});
-        return RunProcess(args, kVelctlTimeout, started);
-    }
-
-    // The table as Python's csv module reads it, each record by its header's names.
-    static Table ReadCsv(const std::string& text, std::vector<std::string>* header = nullptr)
-    {
-        const fs::path file = s_dir / "table.csv";
-        std::ofstream(file, std::ios::binary) << text;
-        const ProcessResult python = RunProcess({PYTHON3_PATH, CSV_FIELDS_SCRIPT, file}, 20s);
-        EXPECT_EQ(python.exitCode, 0) << python.err;
-        Table table;
-        std::vector<std::string> names;
-        for (const std::string& line : Lines(python.out)) {
-            std::vector<std::string> fields;
-            std::string hex;
-            std::istringstream stream(line);
-            while (std::getline(stream, hex, ','))
-                fields.push_back(FromHex(hex));
-            if (line.ends_with(','))
-                fields.emplace_back();
-            if (names.empty()) {
-                names = fields;
-                continue;
-            }
-            EXPECT_EQ(fields.size(), names.size()) << line;
-            std::map<std::string, std::string> record;
-            for (std::size_t i = 0; i < fields.size() && i < names.size(); ++i)
-                record[names[i]] = fields[i];
-            table.push_back(record);
-        }
-        if (header != nullptr)
-            *header = names;
-        return table;
-    }
-
-    static std::string WritePlan(const std::string& name, const std::string& text)
-    {
-        const fs::path file = s_dir / name;
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }
-
-    static inline fs::path s_dir;
-};
-
-#define START_SITE(site, ...)                                                                      \
-    const Site site = StartSite(__VA_ARGS__);                                                      \
-    if (!(site).up)                                                                                \
-    GTEST_SKIP() << "the simulated site did not start"
-
 TEST_F(VelctlSite, InventoryListsEveryUnitOfASweepAndEveryNamedAddress)
 {
-    START_SITE(site, 1);
+    START_SITE(site, "127.14.1");
     const ProcessResult result = Velctl({"inventory", "--jobs", "16", "127.14.1.1-127.14.1.40",
                                          "127.14.1.50", "127.14.1.2", "127.14.1.0/27"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(result.err, "");
     ASSERT_TRUE(result.out.starts_with(
-        "address,mac,type,version,name,result,message,VELTYPE,B277b7,B0,B1,B2,B3,N8B0,"))
+        "address,mac,type,version,name,result,message,NewIPAddressEdit,NewMaskEdit,NewGWEdit,"
+        "NewDNSEdit,DHCPNameEdit,SNMPLocEdit,VolumeEdit,StreamTypeEdit,StreamIPAddrEdit,"
+        "IsIpAddressStatic,NewIPAddressGLEdit,NewMaskGLEdit,NewGWGLEdit,StreamConnTypeGLEdit,"
+        "StreamIPAddrGLEdit,StreamBitrateGLEdit,VELTYPE,B277b7,B0,B1,B2,B3,N8B0,"))
         << result.out;
     EXPECT_TRUE(result.out.find(",S98,S444,S462\r\n") != std::string::npos);
     EXPECT_TRUE(result.out.ends_with("\r\n"));
 
     std::vector<std::string> header;
     const Table table = ReadCsv(result.out, &header);
-    EXPECT_EQ(header.size(), 7u + 63u);
+    EXPECT_EQ(header.size(), 7u + 16u + 63u);
     struct Expected {
         std::string address;
         std::string result;
@@ -213,12 +70,22 @@ TEST_F(VelctlSite, InventoryListsEveryUnitOfASweepAndEveryNamedAddress)
         EXPECT_EQ(row.at("VELTYPE"), expected[i].kind);
         for (const char* identity : {"mac", "type", "version", "name"})
             EXPECT_EQ(row.at(identity), "");
+        // The window's fields of the unit's kind as the fill shows them; the others empty.
         if (expected[i].kind == "VELTN") {
             EXPECT_EQ(row.at("S462"), kAwkwardLocation);
             EXPECT_EQ(row.at("S98"), "site-unit");
             EXPECT_EQ(row.at("B3"), "50");
+            EXPECT_EQ(row.at("DHCPNameEdit"), "site-unit");
+            EXPECT_EQ(row.at("NewIPAddressEdit"), "192.168.0.50");
+            EXPECT_EQ(row.at("IsIpAddressStatic"), "1");
+            EXPECT_EQ(row.at("NewIPAddressGLEdit"), "");
+        } else if (expected[i].kind == "VELGL") {
+            EXPECT_EQ(row.at("NewIPAddressGLEdit"), "10.0.0.20");
+            EXPECT_EQ(row.at("StreamBitrateGLEdit"), "2");
+            EXPECT_EQ(row.at("DHCPNameEdit"), "");
         } else if (expected[i].result != "0") {
             EXPECT_EQ(row.at("B3"), "");
+            EXPECT_EQ(row.at("NewIPAddressEdit"), "");
         }
     }
 }
@@ -240,9 +107,18 @@ TEST_F(VelctlSite, ProgressGoesToATerminalOnly)
     const ProcessResult terminal =
         RunProcess({SCRIPT_PATH, "--quiet", "--return", "--command", command, "/dev/null"}, 30s);
     EXPECT_EQ(terminal.exitCode, 0) << terminal.err;
-    EXPECT_NE(terminal.out.find("\r4/4 done, 2 found, 0 failed"), std::string::npos)
+    EXPECT_NE(terminal.out.find("\r4/4 read, 2 found, 0 failed"), std::string::npos)
         << terminal.out;
     EXPECT_TRUE(terminal.out.ends_with("\n")) << terminal.out;
+
+    // Table and progress on one terminal: the progress line is wiped before each row.
+    const std::string both = ProgramPath("velctl") + " --password-file " +
+                             (s_dir / "password").string() + " inventory 127.14.7.1-127.14.7.4";
+    const ProcessResult shared =
+        RunProcess({SCRIPT_PATH, "--quiet", "--return", "--command", both, "/dev/null"}, 30s);
+    EXPECT_EQ(shared.exitCode, 0) << shared.err;
+    EXPECT_NE(shared.out.find("\r\x1b[K127.14.7.2,"), std::string::npos) << shared.out;
+    EXPECT_EQ(shared.out.find("failed\x1b[K127."), std::string::npos) << shared.out;
 }
 
 TEST_F(VelctlSite, ATerminalGetsTheUnitsControlBytesEscaped)
@@ -268,7 +144,7 @@ TEST_F(VelctlSite, HelpDescribesTheSiteCommands)
     const ProcessResult help = RunProcess({ProgramPath("velctl"), "--help"}, 10s);
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text :
-         {"inventory [--jobs N] [--seconds S] TARGET...",
+         {"inventory [--jobs N] [--seconds S] [--excel] TARGET...",
           "plan [--jobs N] [--dry-run] [--seconds S] PLAN.csv",
           "apply ADDRESS [--from FILE] [--dry-run] [FIELD=VALUE ...]",
           "address,mac,type,version,name,result,message", "address,result,message,verified",
@@ -314,7 +190,7 @@ TEST_F(VelctlSite, InventoryRefusesBadTargetsAndOptionsBeforeReading)
 
 TEST_F(VelctlSite, PlanReportsEveryRowOfAMixedSite)
 {
-    START_SITE(site, 2);
+    START_SITE(site, "127.14.2");
     const std::string plan = WritePlan(
         "mixed.csv", "address,DHCPNameEdit,VolumeEdit,StreamBitrateGLEdit,NewIPAddressEdit\n"
                      "127.14.2.1,hall-1,40,,\n"
@@ -324,7 +200,7 @@ TEST_F(VelctlSite, PlanReportsEveryRowOfAMixedSite)
                      "127.14.2.6,hall-6,,,\n"
                      "127.14.2.7,hall-7,,,\n"
                      "127.14.2.8,,,,192.168.0.51\n"
-                     "127.14.2.20,,,2,\n"
+                     "127.14.2.20,,,3,\n"
                      "127.14.2.21,hall-21,,,\n"
                      "127.14.2.30,,30,,\n"
                      "127.14.2.40,hall-40,,,\n");
@@ -348,13 +224,18 @@ TEST_F(VelctlSite, PlanReportsEveryRowOfAMixedSite)
         {"127.14.2.30", "7", "the unit is VELUNK and does not take VolumeEdit", "-"},
         {"127.14.2.40", "2", "Нет ответа от ВЕЛ IP", "-"},
     };
+    // Rows come as they are done; each one once.
     ASSERT_EQ(table.size(), expected.size()) << result.out;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].address);
-        EXPECT_EQ(table[i].at("address"), expected[i].address);
-        EXPECT_EQ(table[i].at("result"), expected[i].result);
-        EXPECT_EQ(table[i].at("message"), expected[i].message);
-        EXPECT_EQ(table[i].at("verified"), expected[i].verified);
+    std::map<std::string, std::map<std::string, std::string>> byAddress;
+    for (const auto& row : table)
+        byAddress[row.at("address")] = row;
+    ASSERT_EQ(byAddress.size(), expected.size()) << result.out;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.address);
+        const auto& row = byAddress[e.address];
+        EXPECT_EQ(row.at("result"), e.result);
+        EXPECT_EQ(row.at("message"), e.message);
+        EXPECT_EQ(row.at("verified"), e.verified);
     }
     // One post per unit that was written: .1, .6 (answered 500), .7, .8 and the central .20.
     const std::string posts = ReadFile(site.terminals.postLog);
@@ -371,7 +252,7 @@ TEST_F(VelctlSite, PlanReportsEveryRowOfAMixedSite)
 
 TEST_F(VelctlSite, PlanDryRunPostsNothing)
 {
-    START_SITE(site, 3);
+    START_SITE(site, "127.14.3");
     const std::string plan = WritePlan("dry.csv", "address,DHCPNameEdit,NewIPAddressEdit\r\n"
                                                   "127.14.3.1,hall-1,\r\n"
                                                   "127.14.3.2,,192.168.0.52\r\n"
@@ -381,42 +262,53 @@ TEST_F(VelctlSite, PlanDryRunPostsNothing)
     EXPECT_EQ(result.out, "address,result,message,verified\r\n"
                           "127.14.3.1,0,,-\r\n"
                           "127.14.3.2,0,would move to 192.168.0.52,-\r\n"
-                          "127.14.3.20,0,,-\r\n");
+                          "127.14.3.20,0,unchanged,-\r\n");
     EXPECT_EQ(ReadFile(site.terminals.postLog), "");
     EXPECT_EQ(ReadFile(site.centrals.postLog), "");
 }
 
-// A row is checked against the unit it reads, as apply checks its edits: a value the
-// window would show red is refused with apply's 64 and not written.
-TEST_F(VelctlSite, PlanRowsTheWindowWouldShowRedAreNotWritten)
+// Every row is checked against the unit it reads, as apply checks its edits, before any row
+// is written: a value the window would show red refuses the whole plan, naming each cell.
+TEST_F(VelctlSite, PlanWithRedValuesWritesNothing)
 {
-    START_SITE(site, 6);
-    const std::string plan = WritePlan("red.csv", "address,NewGWEdit,NewMaskEdit,NewIPAddressEdit\n"
-                                                  "127.14.6.1,10.9.9.9,,\n"
-                                                  "127.14.6.2,,255.0.255.0,\n"
-                                                  "127.14.6.7,,,192.168.7.50\n");
+    START_SITE(site, "127.14.6");
+    const std::string plan =
+        WritePlan("red.csv", "address,NewGWEdit,NewMaskEdit,NewIPAddressEdit,DHCPNameEdit\n"
+                             "127.14.6.8,,,,fine-name\n"
+                             "127.14.6.1,10.9.9.9,,,\n"
+                             "127.14.6.2,,255.0.255.0,,\n"
+                             "127.14.6.7,,,192.168.7.50,\n"
+                             "127.14.6.6,,,999.1.1.1,\n"
+                             "127.14.6.21,,,,Зал\n");
     const ProcessResult result = Velctl({"plan", plan});
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(result.out,
-              "address,result,message,verified\r\n"
-              "127.14.6.1,64,NewGWEdit: the gateway is not an address in the unit's subnet; "
-              "nothing is written,-\r\n"
-              "127.14.6.2,64,NewMaskEdit: not a valid subnet mask; nothing is written,-\r\n"
-              "127.14.6.7,64,NewGWEdit: the gateway is not an address in the unit's subnet; "
-              "nothing is written,-\r\n");
+    EXPECT_EQ(result.exitCode, 64) << result.err;
+    EXPECT_EQ(result.out, "");
+    for (const char* refusal :
+         {"red.csv line 3, column NewGWEdit: the gateway is not an address in the unit's subnet\n",
+          "red.csv line 4, column NewMaskEdit: not a valid subnet mask\n",
+          "red.csv line 5, column NewGWEdit: the gateway is not an address in the unit's subnet\n",
+          "red.csv line 6, column NewIPAddressEdit: not a valid unit address\n",
+          "the plan was refused; nothing was written\n"})
+        EXPECT_NE(result.err.find(refusal), std::string::npos) << refusal << "\n" << result.err;
+    // The central unit's name is no edit of its kind: the row would be refused as such
+    // (result 7) only once the plan passes.
+    EXPECT_EQ(result.err.find("line 7"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(site.terminals.postLog), "");
+    EXPECT_EQ(ReadFile(site.centrals.postLog), "");
 }
 
 TEST_F(VelctlSite, PlanIsCheckedWholeBeforeAnyUnitIsContacted)
 {
-    START_SITE(site, 4);
+    START_SITE(site, "127.14.4");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"address,DHCPNameEdit\n127.14.4.1,hall-1\n127.14.4.2,hall-2\n127.14.4.1,x\n",
-         "row 4, column address"},
+         "line 4, column address"},
         {"address,DHCPNameEdit,Volume\n127.14.4.1,hall-1,3\n", "unknown column \"Volume\""},
-        {"address,VolumeEdit\n127.14.4.1,40\n127.14.4.2,140\n", "row 3, column VolumeEdit"},
-        {"address,VolumeEdit\n127.14.4.1,40\n127.14.4.256,40\n", "row 3, column address"},
-        {"address,mac,VolumeEdit\n127.14.4.1,00:11,40\n", "row 2, column mac"},
+        {"address,StreamTypeEdit\n127.14.4.1,1\n\n127.14.4.2,7\n", "line 4, column StreamTypeEdit"},
+        {"address,VolumeEdit\n127.14.4.1,40\n127.14.4.256,40\n", "line 3, column address"},
+        {"address,mac,VolumeEdit\n127.14.4.1,00:11,40\n", "line 2, column mac"},
+        // A volume is judged against what the unit shows, but still before any write.
+        {"address,VolumeEdit\n127.14.4.1,40\n127.14.4.2,140\n", "line 3, column VolumeEdit"},
     };
     for (const auto& [text, where] : cases) {
         SCOPED_TRACE(text);
@@ -431,7 +323,7 @@ TEST_F(VelctlSite, PlanIsCheckedWholeBeforeAnyUnitIsContacted)
 TEST_F(VelctlSite, RestoreWritesTheBackupsValuesOntoAUnitOfTheSameKind)
 {
     // A backup holds the read-out as printed; bytes like CR LF would need its escapes.
-    START_SITE(site, 5, false);
+    START_SITE(site, "127.14.5", false);
     const ProcessResult backup = Velctl({"read", "127.14.5.1"});
     ASSERT_EQ(backup.exitCode, 0) << backup.err;
     // The unit that is backed up differs from the one that takes the backup.
@@ -466,18 +358,43 @@ TEST_F(VelctlSite, RestoreWritesTheBackupsValuesOntoAUnitOfTheSameKind)
         EXPECT_EQ(refused.exitCode, 64) << refused.err;
         EXPECT_EQ(refused.out, "");
     }
+    // A backup that an editor left with a blank or a letter in an octet would restore the
+    // unit to automatic addressing: refused, naming the line and the setting.
+    const auto replaced = [&text](const std::string& line, const std::string& by) {
+        std::string changed = text;
+        changed.replace(changed.find(line), line.size(), by);
+        return changed;
+    };
+    const struct {
+        std::string backup;
+        std::string error;
+    } badValues[] = {
+        {replaced("\nB0=192\n", "\nB0=192 \n"), "line 3: B0 holds \"192 \""},
+        {replaced("\nB1=168\n", "\nB1=l68\n"), "line 4: B1 holds \"l68\""},
+        {replaced("\nB3=50\n", "\nB3=300\n"), "line 6: B3 holds \"300\""},
+    };
+    for (const auto& bad : badValues) {
+        const ProcessResult refused =
+            Velctl({"apply", "127.14.5.2", "--from", WritePlan("bad-value.txt", bad.backup)});
+        EXPECT_EQ(refused.exitCode, 64) << refused.err;
+        EXPECT_NE(refused.err.find(bad.error), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
+    const ProcessResult folder = Velctl({"apply", "127.14.5.2", "--from", s_dir.string()});
+    EXPECT_EQ(folder.exitCode, 64);
+    EXPECT_NE(folder.err.find("it is a directory"), std::string::npos) << folder.err;
     EXPECT_EQ(Lines(ReadFile(site.terminals.postLog)).size(), 1u);
 }
 
 TEST_F(VelctlSite, InterruptLetsTheRowsUnderWayFinishAndStartsNoOther)
 {
-    // The first row is quick; every later one waits on a slow unit for several seconds, so
-    // the interrupt sent at the first post comes before the third row could start.
+    // The first row is quick; every later one waits on a slow unit for seconds, so the
+    // interrupt sent at the first post comes before the second write could start.
     std::vector<std::string> addresses;
     std::vector<std::string> faults;
     std::string plan = "address,DHCPNameEdit\n";
     for (int host = 1; host <= 6; ++host) {
-        const std::string address = "127.14.6." + std::to_string(host);
+        const std::string address = "127.14.12." + std::to_string(host);
         addresses.push_back(address);
         if (host > 1)
             faults.insert(faults.end(), {"--fault", address + "=slow"});

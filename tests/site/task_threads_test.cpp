@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "site/bounded_pool.h"
+#include "site/task_threads.h"
 
 namespace vel::site {
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(RunBounded, RunsEveryTaskOnceWithAtMostJobsAtATime)
+TEST(RunOnThreads, RunsEveryTaskOnceWithAtMostJobsAtATime)
 {
     for (const int jobs : {1, 3, 8, 300}) {
         SCOPED_TRACE(jobs);
@@ -20,7 +20,7 @@ TEST(RunBounded, RunsEveryTaskOnceWithAtMostJobsAtATime)
         std::multiset<std::size_t> ran;
         std::atomic<int> running{0};
         std::atomic<int> most{0};
-        const std::size_t started = RunBounded(
+        const std::size_t started = RunOnThreads(
             40, jobs,
             [&](std::size_t i) {
                 const int now = ++running;
@@ -40,13 +40,13 @@ TEST(RunBounded, RunsEveryTaskOnceWithAtMostJobsAtATime)
     }
 }
 
-TEST(RunBounded, StartsNothingAfterTheStopAndWaitsForWhatRuns)
+TEST(RunOnThreads, StartsNothingAfterTheStopAndWaitsForWhatRuns)
 {
     std::atomic<bool> stop{false};
     std::atomic<int> finished{0};
     std::mutex mutex;
     std::set<std::size_t> ran;
-    const std::size_t started = RunBounded(
+    const std::size_t started = RunOnThreads(
         100, 4,
         [&](std::size_t i) {
             if (i == 9)

@@ -1,4 +1,4 @@
-#include "bounded_pool.h"
+#include "task_threads.h"
 
 #include <algorithm>
 #include <mutex>
@@ -7,8 +7,8 @@
 
 namespace vel::site {
 
-std::size_t RunBounded(std::size_t count, int jobs, const std::function<void(std::size_t)>& task,
-                       const std::function<bool()>& mayStart)
+std::size_t RunOnThreads(std::size_t count, int jobs, const std::function<void(std::size_t)>& task,
+                         const std::function<bool()>& mayStart)
 {
     std::mutex mutex;
     std::size_t next = 0;
