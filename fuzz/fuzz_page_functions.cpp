@@ -2,7 +2,6 @@
 // or throw, except the address conversions, which may throw AddressError only.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -80,21 +79,27 @@ std::string PlainSelectValue(const std::string& name, const std::string& page)
     return result;
 }
 
-// The look-ups must stay linear in the page: no search of theirs may take more matcher steps
-// than a fixed allowance plus a fixed number per byte searched. A count of steps, unlike a
-// time budget, gives the same answer for an input on every run and on any machine.
-constexpr std::uint32_t kBaseSteps = BASE_STEPS;
-constexpr std::uint32_t kStepsPerByte = STEPS_PER_BYTE;
+// The look-ups must stay linear in the page: they may examine at most this many bytes for
+// each byte of the page (they examine about 2 to 7 on real and crafted pages), beyond a
+// small allowance. A count of bytes, unlike a time budget, gives the same answer for an
+// input on every run and on any machine.
+constexpr std::uint64_t kScannedPerPageByte = 16;
+constexpr std::uint64_t kScannedAllowance = 4096;
+
+void RequireLinearWork(const PageScanMeter& meter, std::size_t pageSize)
+{
+    Require(meter.Bytes() <= kScannedAllowance + kScannedPerPageByte * pageSize);
+}
 
 void CheckPageFunctions(const std::string& name, const std::string& page)
 {
     std::string input;
     std::string select;
     {
-        const RegexStepLimit limit(kBaseSteps, kStepsPerByte);
+        const PageScanMeter meter;
         input = GetInputValue(name, page);
         select = GetSelectValue(name, page);
-        Require(limit.Reached() == 0);
+        RequireLinearWork(meter, page.size());
     }
 
     // The plain rules are themselves searched by backtracking; on large pages they would
@@ -164,10 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPageFunctions(LettersAndDigits(rawName), page);
     // Any other name is matched literally and must not disturb the search.
     {
-        const RegexStepLimit limit(kBaseSteps, kStepsPerByte);
+        const PageScanMeter meter;
         (void)GetSelectValue(rawName, page);
         (void)GetInputValue(rawName, page);
-        Require(limit.Reached() == 0);
+        RequireLinearWork(meter, page.size());
     }
     CheckAddressFunctions(page, rawName);
     CheckAddressFunctions(rawName, page);

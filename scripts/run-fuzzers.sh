@@ -14,7 +14,7 @@ for fuzzer in build-fuzz/bin/fuzz_*; do
     seeds=()
     [[ -d fuzz/corpus/${name#fuzz_} ]] && seeds=("fuzz/corpus/${name#fuzz_}")
     echo "run-fuzzers: $name for ${seconds}s"
-    # Pages as large as the crafted seeds, so the page look-ups' time budget meets them.
+    # Pages as large as the crafted seeds, so the page look-ups' bound on their work meets them.
     extra=()
     [[ $name == fuzz_page ]] && extra=(-max_len=262144)
     "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \

@@ -13,6 +13,8 @@
 //   selected option <option.*value=(\w+)\b[^>]*selected\b[^>]*>[^>]*</option>
 #include "page_parsing.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,29 @@ constexpr std::string_view kValueAttribute = "value=";
 constexpr std::string_view kSelected = "selected";
 constexpr std::string_view kChecked = "checked";
 
+// The meter of the calling thread, when one lives (see PageScanMeter).
+thread_local std::uint64_t* t_scanned = nullptr;
+
+void Count(std::size_t bytes)
+{
+    if (t_scanned != nullptr)
+        *t_scanned += bytes;
+}
+
+// text.find, counting the bytes it passes over: to the end of the part found, or of the text.
+std::size_t Find(std::string_view text, std::string_view part, std::size_t from = 0)
+{
+    const std::size_t found = text.find(part, from);
+    const std::size_t end = found == std::string_view::npos ? text.size() : found + part.size();
+    Count(end - std::min(from, end));
+    return found;
+}
+
+std::size_t Find(std::string_view text, char part, std::size_t from = 0)
+{
+    return Find(text, std::string_view(&part, 1), from);
+}
+
 bool IsWord(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -41,20 +66,25 @@ bool IsBlank(char c)
 
 std::size_t WordEnd(std::string_view text, std::size_t from)
 {
+    const std::size_t start = from;
     while (from < text.size() && IsWord(text[from]))
         ++from;
+    Count(from - start + 1);
     return from;
 }
 
 std::size_t BlankEnd(std::string_view text, std::size_t from)
 {
+    const std::size_t start = from;
     while (from < text.size() && IsBlank(text[from]))
         ++from;
+    Count(from - start + 1);
     return from;
 }
 
 bool At(std::string_view text, std::size_t at, std::string_view part)
 {
+    Count(part.size());
     return at <= text.size() && text.substr(at, part.size()) == part;
 }
 
@@ -64,10 +94,10 @@ template <typename Visit> void ForEachInputTag(std::string_view page, Visit visi
 {
     std::size_t from = 0;
     for (;;) {
-        const std::size_t open = page.find(kInputOpen, from);
+        const std::size_t open = Find(page, kInputOpen, from);
         if (open == std::string_view::npos)
             return;
-        const std::size_t close = page.find('>', open + kInputOpen.size());
+        const std::size_t close = Find(page, '>', open + kInputOpen.size());
         if (close == std::string_view::npos)
             return;
         if (visit(page.substr(open, close + 1 - open)))
@@ -91,6 +121,7 @@ std::optional<std::string_view> ValueAt(std::string_view tag, std::size_t at, Va
         std::size_t end = start + 1;
         while (end < tag.size() && tag[end] != '>' && tag[end] != '^' && tag[end] != '"')
             ++end;
+        Count(end - start);
         if (end == start + 1 || end == tag.size() || tag[end] != '"')
             return std::nullopt;
         return tag.substr(start + 1, end - start - 1);
@@ -118,8 +149,8 @@ std::optional<TagField> FieldOfTag(std::string_view tag, ValueForm form)
 {
     std::optional<std::size_t> lastValue;
     std::optional<std::string_view> value;
-    for (std::size_t at = tag.find(kValueAttribute); at != std::string_view::npos;
-         at = tag.find(kValueAttribute, at + 1)) {
+    for (std::size_t at = Find(tag, kValueAttribute); at != std::string_view::npos;
+         at = Find(tag, kValueAttribute, at + 1)) {
         if (const auto found = ValueAt(tag, at, form)) {
             lastValue = at;
             value = found;
@@ -127,8 +158,8 @@ std::optional<TagField> FieldOfTag(std::string_view tag, ValueForm form)
     }
     if (!lastValue)
         return std::nullopt;
-    for (std::size_t at = tag.find(kNameAttribute); at != std::string_view::npos;
-         at = tag.find(kNameAttribute, at + 1)) {
+    for (std::size_t at = Find(tag, kNameAttribute); at != std::string_view::npos;
+         at = Find(tag, kNameAttribute, at + 1)) {
         const std::size_t start = at + kNameAttribute.size();
         const std::size_t end = WordEnd(tag, start);
         if (end == start || end == tag.size() || !IsBlank(tag[end]))
@@ -143,9 +174,9 @@ std::optional<TagField> FieldOfTag(std::string_view tag, ValueForm form)
 
 ValueForm FormOfTag(std::string_view tag)
 {
-    if (tag.find("value=\"") != std::string_view::npos)
+    if (Find(tag, "value=\"") != std::string_view::npos)
         return ValueForm::Quoted;
-    if (tag.find("type=radio") != std::string_view::npos)
+    if (Find(tag, "type=radio") != std::string_view::npos)
         return ValueForm::Radio;
     return ValueForm::Unquoted;
 }
@@ -155,10 +186,10 @@ template <typename Visit> void ForEachList(std::string_view page, Visit visit)
 {
     std::size_t from = 0;
     for (;;) {
-        const std::size_t open = page.find(kSelectOpen, from);
+        const std::size_t open = Find(page, kSelectOpen, from);
         if (open == std::string_view::npos)
             return;
-        const std::size_t close = page.find(kSelectClose, open + kSelectOpen.size());
+        const std::size_t close = Find(page, kSelectClose, open + kSelectOpen.size());
         if (close == std::string_view::npos)
             return;
         const std::size_t end = close + kSelectClose.size();
@@ -171,18 +202,19 @@ template <typename Visit> void ForEachList(std::string_view page, Visit visit)
 // (with or without a quotation mark before it), and a ">" somewhere after the name.
 bool IsListNamed(std::string_view list, std::string_view name)
 {
-    std::size_t open = list.find(kSelectOpen);
+    std::size_t open = Find(list, kSelectOpen);
     while (open != std::string_view::npos &&
            !(open + kSelectOpen.size() < list.size() && IsBlank(list[open + kSelectOpen.size()])))
-        open = list.find(kSelectOpen, open + 1);
+        open = Find(list, kSelectOpen, open + 1);
     if (open == std::string_view::npos)
         return false;
     const std::size_t from = open + kSelectOpen.size() + 1;
     const std::size_t lastClose = list.rfind('>');
+    Count(list.size());
     const std::string plain = std::string(kNameAttribute) + std::string(name);
     const std::string quoted = std::string(kNameAttribute) + "\"" + std::string(name);
     for (const std::string& text : {plain, quoted}) {
-        const std::size_t at = list.find(text, from);
+        const std::size_t at = Find(list, text, from);
         if (at != std::string_view::npos && lastClose != std::string_view::npos &&
             at + text.size() <= lastClose)
             return true;
@@ -201,11 +233,12 @@ bool IsSelectedWordAt(std::string_view list, std::size_t at)
 // ">" the word "selected", then the option's text up to a "</option>" whose ">" is the next.
 std::optional<std::string_view> SelectedOptionValue(std::string_view list)
 {
-    const std::size_t first = list.find(kOptionOpen);
+    const std::size_t first = Find(list, kOptionOpen);
     if (first == std::string_view::npos)
         return std::nullopt;
     std::vector<std::size_t> closes;
     std::vector<std::size_t> selecteds;
+    Count(list.size() - first);
     for (std::size_t i = first; i < list.size(); ++i) {
         if (list[i] == '>')
             closes.push_back(i);
@@ -215,8 +248,8 @@ std::optional<std::string_view> SelectedOptionValue(std::string_view list)
     std::optional<std::string_view> value;
     std::size_t close = 0;    // index into closes: the first ">" at or after the value's end
     std::size_t selected = 0; // index into selecteds: the first "selected" at or after it
-    for (std::size_t at = list.find(kValueAttribute, first + kOptionOpen.size());
-         at != std::string_view::npos; at = list.find(kValueAttribute, at + 1)) {
+    for (std::size_t at = Find(list, kValueAttribute, first + kOptionOpen.size());
+         at != std::string_view::npos; at = Find(list, kValueAttribute, at + 1)) {
         const std::size_t start = at + kValueAttribute.size();
         const std::size_t end = WordEnd(list, start);
         if (end == start)
@@ -241,13 +274,23 @@ std::optional<std::string_view> SelectedOptionValue(std::string_view list)
 
 } // namespace
 
+PageScanMeter::PageScanMeter() : m_previous(t_scanned)
+{
+    t_scanned = &m_bytes;
+}
+
+PageScanMeter::~PageScanMeter()
+{
+    t_scanned = m_previous;
+}
+
 std::string GetInputValue(std::string_view name, std::string_view page)
 {
     // Only a tag holding name=<name> can supply the value; the test spares the rest.
     const std::string nameAttribute = std::string(kNameAttribute) + std::string(name);
     std::string result;
     ForEachInputTag(page, [&](std::string_view tag) {
-        if (tag.find(nameAttribute) == std::string_view::npos)
+        if (Find(tag, nameAttribute) == std::string_view::npos)
             return false;
         const std::optional<TagField> field = FieldOfTag(tag, FormOfTag(tag));
         if (!field || field->name != name)
@@ -263,7 +306,7 @@ std::string GetSelectValue(std::string_view name, std::string_view page)
     // Every list is looked at: the last one named so that has a selected option decides.
     std::string result;
     ForEachList(page, [&](std::string_view list) {
-        if (list.find(name) == std::string_view::npos || !IsListNamed(list, name))
+        if (Find(list, name) == std::string_view::npos || !IsListNamed(list, name))
             return;
         if (const auto value = SelectedOptionValue(list))
             result = *value;

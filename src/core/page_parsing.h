@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,23 @@ namespace ToolsUnit {
 // Value of the selected option of the (last) selection list called name; empty when none.
 // name must consist of letters and digits.
 [[nodiscard]] std::string GetSelectValue(std::string_view name, std::string_view page);
+// A count of the bytes the two look-ups above examine, for the fuzzers: while an object of
+// this class lives on a thread, the look-ups on that thread add to it, so that their work can
+// be held linear in the page without a clock.
+class PageScanMeter {
+public:
+    PageScanMeter();
+    ~PageScanMeter();
+    PageScanMeter(const PageScanMeter&) = delete;
+    PageScanMeter& operator=(const PageScanMeter&) = delete;
+
+    [[nodiscard]] std::uint64_t Bytes() const { return m_bytes; }
+
+private:
+    std::uint64_t m_bytes = 0;
+    std::uint64_t* m_previous;
+};
+
 // Replaces the decimal references "&#NN;" and "&#NNN;".
 [[nodiscard]] std::string DecodeHtmlEntities(std::string_view text);
 // The printable ASCII character of a decimal code 32..126, otherwise empty.

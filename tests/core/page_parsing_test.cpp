@@ -235,7 +235,7 @@ TEST(PageSearch, LargeListsTagsAndPagesKeepTheirValues)
 
 // Pages built to make a backtracking search retry every later position from every earlier
 // one: the read-out's look-ups must stay linear (a quadratic search took minutes on these).
-TEST(PageSearch, CraftedPagesCostTimeLinearInTheirSize)
+TEST(PageSearch, CraftedPagesCostWorkLinearInTheirSize)
 {
     std::string listNames;
     for (const char* name :
@@ -257,14 +257,22 @@ TEST(PageSearch, CraftedPagesCostTimeLinearInTheirSize)
 
     for (const std::string& page : {openOptions("name=B505", 100000), fiveLists, tagOfNames}) {
         ASSERT_GT(page.size(), 1000u * 1000);
-        const auto begin = std::chrono::steady_clock::now();
+        // Each look-up examines each byte a few times at most, not once per earlier position.
+        const auto expectLinear = [&page](const PageScanMeter& meter) {
+            EXPECT_GE(meter.Bytes(), page.size());
+            EXPECT_LE(meter.Bytes(), 16 * page.size());
+        };
         for (const char* name :
-             {"B486", "B505", "B527", "B528", "B529", "B530", "B531", "B532", "B533", "B534"})
+             {"B486", "B505", "B527", "B528", "B529", "B530", "B531", "B532", "B533", "B534"}) {
+            const PageScanMeter meter;
             EXPECT_EQ(GetSelectValue(name, page), "");
-        for (const char* name : {"B0", "B1", "S98", "S800"})
+            expectLinear(meter);
+        }
+        for (const char* name : {"B0", "B1", "S98", "S800"}) {
+            const PageScanMeter meter;
             EXPECT_EQ(GetInputValue(name, page), "");
-        // A linear search takes milliseconds here, even unoptimised on a loaded machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+            expectLinear(meter);
+        }
     }
 }
 
