@@ -1,8 +1,11 @@
-# vel_add_gtest(NAME SOURCES ... LIBS ... [LABEL label]): a GoogleTest executable registered with
-# CTest, every test case under one label ("threads" marks the suites run under ThreadSanitizer).
-# Every test executable links the tests' support library (tests/support).
+# vel_add_gtest(NAME SOURCES ... LIBS ... [LABEL label] [RESOURCE_LOCK lock]): a GoogleTest
+# executable registered with CTest, every test case under one label ("threads" marks the suites
+# run under ThreadSanitizer). Each case runs as a CTest test of its own, so cases of one suite
+# run side by side; a suite whose cases share units started once for the suite names a
+# RESOURCE_LOCK, which runs them one at a time. Every test executable links the tests' support
+# library (tests/support).
 function(vel_add_gtest name)
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vel_test_support GTest::gtest GTest::gmock
                                           GTest::gtest_main)
@@ -10,8 +13,12 @@ function(vel_add_gtest name)
     if(NOT ARG_LABEL)
         set(ARG_LABEL unlabelled)
     endif()
+    set(lock)
+    if(ARG_RESOURCE_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+                         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120 ${lock})
 endfunction()
 
 # vel_add_qtest(NAME SOURCES ... LIBS ... [LAUNCHER CMD ...] [ARGS ...]): a QtTest executable

@@ -8,7 +8,9 @@
 #  3. plan over 200 units, a tenth of them faulty (velsim --fault): wall time of a dry run
 #     and of the real write; every row's result checked against its unit's fault, and the
 #     posts in velsim's post log counted (each written unit exactly once, no other);
-#  4. a /24 sweep with 10 units answering and the rest refusing: wall time.
+#  4. a /24 sweep with 10 units answering and the rest refusing: wall time;
+#  5. plan over the 200 clean units where 190 rows change nothing, beside a plan of the 10
+#     changed rows alone: wall time and posts of each (want 10 each).
 #
 #   scripts/bench-site.sh [BUILD_DIR]        (default: build)
 #   Environment: RUNS (5 of each for 1), VELCTL and VELSIM (default BUILD_DIR/bin/...).
@@ -83,7 +85,7 @@ curl_200() {
 }
 
 # Both must really read the units before they are timed.
-rows=$(inventory_200 | tail -n +2 | grep -c ',0,,VELTN,' || true)
+rows=$(inventory_200 | tail -n +2 | grep -c ',0,,.*,VELTN,' || true)
 [[ $rows -eq 200 ]] || { echo "bench-site: inventory read $rows of 200 units" >&2; exit 1; }
 [[ $(curl_200 | grep -c 'ID 6') -eq 200 ]] || { echo "bench-site: curl did not read 200 status pages" >&2; exit 1; }
 
@@ -152,3 +154,21 @@ echo "plan rows with a wrong result: $wrong of 200; posts logged: $posts (want 1
 sweep_ms=$(ms_of velctl_run inventory "$sweep.0/24")
 found=$(velctl_run inventory "$sweep.0/24" | tail -n +2 | wc -l)
 echo "/24 sweep, 10 units answering, 244 refusing: ${sweep_ms} ms, $found rows"
+
+# A plan that keeps 190 units as they are and renames 10, beside the 10 rows alone.
+name=$(velctl_run read "$clean.1" | sed -n 's/^S98=//p')
+plan_rows() { # FIRST LAST NEW-NAME-PREFIX: rows renaming units FIRST..LAST, the others kept
+    echo "address,DHCPNameEdit"
+    for ((h = $1; h <= $2; h++)); do
+        if ((h % 20 == 0)); then echo "$clean.$h,$3-$h"; else echo "$clean.$h,$name"; fi
+    done
+}
+plan_rows 1 200 first >"$work/plan-190-unchanged.csv"
+{ echo "address,DHCPNameEdit"; for ((h = 20; h <= 200; h += 20)); do echo "$clean.$h,second-$h"; done; } >"$work/plan-10.csv"
+before=$(wc -l <"$work/clean.posts")
+ms_190=$(ms_of velctl_run plan "$work/plan-190-unchanged.csv")
+middle=$(wc -l <"$work/clean.posts")
+ms_10=$(ms_of velctl_run plan "$work/plan-10.csv")
+after=$(wc -l <"$work/clean.posts")
+echo "plan, 200 rows of which 190 change nothing: ${ms_190} ms, $((middle - before)) posts (want 10)"
+echo "plan, the 10 changed rows alone: ${ms_10} ms, $((after - middle)) posts (want 10)"

@@ -51,24 +51,41 @@ if ! ./scripts/demo.sh --tour >"$demo_log" 2>&1 || ! grep -q '^demo: tour comple
     exit 1
 fi
 
-# Every preset builds with warnings as errors. A test runs once: a failure is a fault to find.
+# ctest ARGS...: a test runs once, and a failure is a fault to find. A skipped test fails the
+# run too: here every lab can be built, so a skip means a test found its loopback address or
+# its lab taken, which the address plan is there to prevent.
+ctest_all() {
+    local log
+    log=$(mktemp)
+    local status=0
+    ctest "$@" 2>&1 | tee "$log" || status=$?
+    if grep -q '\*\*\*Skipped\|(Skipped)' "$log"; then
+        grep '\*\*\*Skipped' "$log" >&2
+        echo "test.sh: tests were skipped" >&2
+        status=1
+    fi
+    rm -f "$log"
+    return "$status"
+}
+
+# Every developer preset builds with warnings as errors.
 step "debug build and tests"
 cmake --preset debug >/dev/null
 cmake --build --preset debug
-ctest --preset debug -j2
+ctest_all --preset debug -j2
 
 step "ASan + UBSan build and tests"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
-    ctest --preset asan -j2
+    ctest_all --preset asan -j2
 
 step "ThreadSanitizer build and threaded tests"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp \
-    ctest --preset tsan -L threads
+    ctest_all --preset tsan -L threads -j2
 
 step "fuzzers"
 ./scripts/run-fuzzers.sh "${FUZZ_SECONDS:-60}"

@@ -64,7 +64,7 @@ std::optional<int> NumberInRange(std::string_view text, int last)
 ParsedEdit Refused(std::string_view name, std::string_view value, std::string_view expected)
 {
     return {{},
-            "velctl: bad value '" + std::string(value) + "' for " + std::string(name) + ": " +
+            "bad value '" + std::string(value) + "' for " + std::string(name) + ": " +
                 std::string(expected)};
 }
 
@@ -74,7 +74,7 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
 {
     const auto eq = argument.find('=');
     if (eq == std::string_view::npos)
-        return {{}, "velctl: expected FIELD=VALUE, got '" + std::string(argument) + "'"};
+        return {{}, "expected FIELD=VALUE, got '" + std::string(argument) + "'"};
     const std::string_view name = argument.substr(0, eq);
     const std::string_view value = argument.substr(eq + 1);
 
@@ -108,7 +108,7 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
             return Refused(name, value, "0 or 1");
         return {[on = *flag == 1](WindowFields& f) { f.terminal.isIpAddressStatic = on; }, {}};
     }
-    return {{}, "velctl: unknown field '" + std::string(name) + "'"};
+    return {{}, "unknown field '" + std::string(name) + "'"};
 }
 
 } // namespace vel::MainUnit

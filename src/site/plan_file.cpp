@@ -15,8 +15,6 @@ namespace vel::site {
 namespace {
 
 constexpr std::size_t kMacTextSize = 17;
-// The field edit speaks for the command line; here its text follows the line and column.
-constexpr std::string_view kToolPrefix = "velctl: ";
 constexpr std::string_view kVolumeField = "VolumeEdit";
 
 enum class ColumnRole { Address, Mac, Field, Recorded, Note };
@@ -216,8 +214,6 @@ ParsedPlan ParsePlan(std::string_view bytes)
                 std::string why;
                 if (!parsed.edit) {
                     why = ToolsUnit::EscapeControlBytes(parsed.error);
-                    if (why.starts_with(kToolPrefix))
-                        why.erase(0, kToolPrefix.size());
                     if (column.name != kVolumeField)
                         return Refused(Where(row.line, column.name) + why);
                 }

@@ -379,9 +379,8 @@ TEST(GetPage, LeadingZerosInTheAddressStillMeanDecimalOctets)
     EXPECT_EQ(result.port, kServicePort);
 }
 
-class InvalidAddress : public testing::TestWithParam<std::string> {};
-
-TEST_P(InvalidAddress, SendsNothingAndGivesOtherFailure)
+// One case for all the texts: they share the one address whose servers would see any attempt.
+TEST(InvalidAddress, SendsNothingAndGivesOtherFailure)
 {
     // Every text is a broken form of this address, where a server would see any attempt.
     const std::string address = "127.0.82.47";
@@ -391,25 +390,24 @@ TEST_P(InvalidAddress, SendsNothingAndGivesOtherFailure)
     SKIP_UNLESS_BOUND(port80, address, 80);
     const SettingsList settings({"B244=80"});
 
-    for (const int port : {0, 80}) {
-        const PageResult page = GetPage(GetParam(), "status", port, kPassword);
-        EXPECT_EQ(page.code, DeviceResult::OtherFailure);
-        EXPECT_EQ(page.port, 0);
-        EXPECT_EQ(page.text, "");
+    for (const std::string text : {"", "127.0.82.300", " 127.0.82.47", "127.0.82.47 ",
+                                   "127.0.82.47.", "127.0.82", "127.0.82.47:80", "localhost"}) {
+        SCOPED_TRACE(text);
+        for (const int port : {0, 80}) {
+            const PageResult page = GetPage(text, "status", port, kPassword);
+            EXPECT_EQ(page.code, DeviceResult::OtherFailure);
+            EXPECT_EQ(page.port, 0);
+            EXPECT_EQ(page.text, "");
+        }
+        EXPECT_EQ(GetPage(text, "status", kServicePort, kPassword).code,
+                  DeviceResult::OtherFailure);
+        const WriteResult written = PostSettings(text, settings, kPassword);
+        EXPECT_EQ(written.code, DeviceResult::OtherFailure);
+        EXPECT_EQ(written.httpStatus, 0);
     }
-    EXPECT_EQ(GetPage(GetParam(), "status", kServicePort, kPassword).code,
-              DeviceResult::OtherFailure);
-    const WriteResult written = PostSettings(GetParam(), settings, kPassword);
-    EXPECT_EQ(written.code, DeviceResult::OtherFailure);
-    EXPECT_EQ(written.httpStatus, 0);
     EXPECT_EQ(service.Connections(), 0);
     EXPECT_EQ(port80.Connections(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Texts, InvalidAddress,
-                         testing::Values("", "127.0.82.300", " 127.0.82.47", "127.0.82.47 ",
-                                         "127.0.82.47.", "127.0.82", "127.0.82.47:80",
-                                         "localhost"));
 
 // The write.
 const SettingsList kSettings({"L=uiradvanced.html", "a=Пароль 1", "B244=80", "no separator", "=5",

@@ -55,7 +55,7 @@ ParseOutcome ParseArguments(std::span<const std::string_view> args, ApplyRequest
         } else {
             MainUnit::ParsedEdit parsed = MainUnit::ParseFieldEdit(arg);
             if (!parsed.edit) {
-                std::cerr << parsed.error << "\n";
+                std::cerr << "velctl: " << ToolsUnit::EscapeControlBytes(parsed.error) << "\n";
                 return ParseOutcome::Bad;
             }
             request.edits.push_back(std::move(parsed.edit));

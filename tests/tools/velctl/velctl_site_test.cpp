@@ -111,9 +111,11 @@ TEST_F(VelctlSite, ProgressGoesToATerminalOnly)
         << terminal.out;
     EXPECT_TRUE(terminal.out.ends_with("\n")) << terminal.out;
 
-    // Table and progress on one terminal: the progress line is wiped before each row.
+    // Table and progress on one terminal: the progress line is wiped before each row. One
+    // unit at a time, so that the progress of the first is shown before the second row.
     const std::string both = ProgramPath("velctl") + " --password-file " +
-                             (s_dir / "password").string() + " inventory 127.14.7.1-127.14.7.4";
+                             (s_dir / "password").string() +
+                             " inventory --jobs 1 127.14.7.1-127.14.7.4";
     const ProcessResult shared =
         RunProcess({SCRIPT_PATH, "--quiet", "--return", "--command", both, "/dev/null"}, 30s);
     EXPECT_EQ(shared.exitCode, 0) << shared.err;
