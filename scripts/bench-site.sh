@@ -40,7 +40,7 @@ cleanup() {
 trap cleanup EXIT
 
 password=bench$RANDOM$RANDOM
-printf '%s\n' "$password" >"$work/password"
+(umask 077 && printf "%s\n" "$password" >"$work/password")
 cat >"$work/curl.conf" <<CONF
 anyauth
 user = ":$password"
