@@ -60,7 +60,7 @@ ctest_all() {
     local status=0
     ctest "$@" 2>&1 | tee "$log" || status=$?
     if grep -q '\*\*\*Skipped\|(Skipped)' "$log"; then
-        grep '\*\*\*Skipped' "$log" >&2
+        grep 'Skipped' "$log" >&2 || true
         echo "test.sh: tests were skipped" >&2
         status=1
     fi
