@@ -8,7 +8,6 @@
 #include "core/byte_escaping.h"
 #include "core/integer_text.h"
 #include "core/parameter_catalogue.h"
-#include "core/settings_fill.h"
 #include "device/read_out.h"
 #include "edited_list.h"
 #include "targets.h"
