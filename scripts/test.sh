@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up the machine and runs every test: the debug suite, the whole suite under
+# Sets up the machine and runs every test: the release build and the demo's tour, the debug suite, the whole suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the threaded logic under ThreadSanitizer,
 # a short run of every fuzzer, the format check, then the Windows cross build and its tests
 # under Wine.
