@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine and runs every test: the release build and the demo's tour, the debug suite, the whole suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded logic under ThreadSanitizer,
-# a short run of every fuzzer, the format check, then the Windows cross build and its tests
-# under Wine.
+# Sets up the machine and runs every test: the format and address-plan checks, the release
+# build and the demo's tour, the debug suite, the whole suite under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the threaded logic under ThreadSanitizer, a short run of every
+# fuzzer, then the Windows cross build and its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
