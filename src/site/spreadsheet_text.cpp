@@ -199,18 +199,4 @@ CsvTable ParseSpreadsheet(const SpreadsheetText& text)
     return table;
 }
 
-std::string SeparatorName(char separator)
-{
-    switch (separator) {
-    case ',':
-        return "comma";
-    case ';':
-        return "semicolon";
-    case '\t':
-        return "tab";
-    default:
-        return "\"" + ToolsUnit::EscapeControlBytes(std::string_view(&separator, 1)) + "\"";
-    }
-}
-
 } // namespace vel::site

@@ -28,7 +28,4 @@ struct SpreadsheetText {
 // as they are.
 [[nodiscard]] CsvTable ParseSpreadsheet(const SpreadsheetText& text);
 
-// "comma", "semicolon" or "tab", for messages.
-[[nodiscard]] std::string SeparatorName(char separator);
-
 } // namespace vel::site

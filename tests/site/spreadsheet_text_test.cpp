@@ -350,12 +350,5 @@ TEST(ParseSpreadsheet, GivesBackValuesVelctlWroteAfterASpreadsheetSavedThem)
     EXPECT_EQ(read, values);
 }
 
-TEST(SeparatorName, NamesEachSeparator)
-{
-    EXPECT_EQ(SeparatorName(','), "comma");
-    EXPECT_EQ(SeparatorName(';'), "semicolon");
-    EXPECT_EQ(SeparatorName('\t'), "tab");
-}
-
 } // namespace
 } // namespace vel::site
