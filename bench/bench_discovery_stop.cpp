@@ -20,9 +20,9 @@ double Ms(std::chrono::microseconds time)
     return static_cast<double>(time.count()) / 1000.0;
 }
 
-vel::discoverunit::DiscoveryAnswer UnitAnswer(int n)
+vel::core::DiscoveryAnswer UnitAnswer(int n)
 {
-    vel::discoverunit::DiscoveryAnswer answer;
+    vel::core::DiscoveryAnswer answer;
     answer.mac = {0x00,
                   0x1A,
                   0x2B,

@@ -14,8 +14,8 @@
 
 namespace {
 
-using vel::catalogue::kReadOrder;
-using vel::catalogue::ReadBy;
+using vel::core::catalogue::kReadOrder;
+using vel::core::catalogue::ReadBy;
 
 struct SyntheticPage {
     std::string text;
@@ -116,8 +116,8 @@ SyntheticPage MakePage(std::size_t size)
 
 std::string Extract(std::string_view name, ReadBy by, std::string_view page)
 {
-    return by == ReadBy::Select ? vel::ToolsUnit::GetSelectValue(name, page)
-                                : vel::ToolsUnit::GetInputValue(name, page);
+    return by == ReadBy::Select ? vel::core::GetSelectValue(name, page)
+                                : vel::core::GetInputValue(name, page);
 }
 
 // A page whose values come out wrong would time the wrong work, so each page is checked once.

@@ -83,7 +83,7 @@ void Settle(int ms)
     WaitFor([] { return false; }, ms);
 }
 
-int Connect(BusyMeter& application, vel::Configurator& configurator, const char* address,
+int Connect(BusyMeter& application, vel::app::Configurator& configurator, const char* address,
             const char* passwordFile)
 {
     std::ifstream file(passwordFile);
@@ -91,11 +91,11 @@ int Connect(BusyMeter& application, vel::Configurator& configurator, const char*
     std::getline(file, password);
     // The operator's answers: the password when asked, and any box (such as "the password is
     // kept for this session only" where no credential store runs) closed at once.
-    vel::credentials::PasswordDialogAnswers answers;
+    vel::gui::PasswordDialogAnswers answers;
     answers.next.emplace_back(QString::fromStdString(password));
-    vel::MessageBoxRecorder boxes;
+    vel::gui::MessageBoxRecorder boxes;
 
-    vel::TMainForm& form = configurator.MainForm();
+    vel::gui::TMainForm& form = configurator.MainForm();
     form.IPAddressEdit()->setText(QString::fromLatin1(address));
     Settle(300);
     std::cout << "rss_before_connect_kib " << vel::bench::ResidentMemoryKiB() << "\n";
@@ -113,7 +113,7 @@ int Connect(BusyMeter& application, vel::Configurator& configurator, const char*
     return 0;
 }
 
-int Search(BusyMeter& application, vel::Configurator& configurator)
+int Search(BusyMeter& application, vel::app::Configurator& configurator)
 {
     auto* list =
         configurator.DiscoverForm().findChild<QTreeWidget*>(QStringLiteral("DevicesListView"));
@@ -133,8 +133,8 @@ int Search(BusyMeter& application, vel::Configurator& configurator)
 int main(int argc, char* argv[])
 {
     BusyMeter application(argc, argv);
-    vel::SetApplicationTitle();
-    vel::Configurator configurator;
+    vel::app::SetApplicationTitle();
+    vel::app::Configurator configurator;
     configurator.Show();
     if (argc == 4 && std::strcmp(argv[1], "connect") == 0)
         return Connect(application, configurator, argv[2], argv[3]);

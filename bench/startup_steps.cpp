@@ -35,24 +35,24 @@ int main(int argc, char* argv[])
     };
     QApplication application(argc, argv);
     step("application");
-    vel::SetApplicationTitle();
-    vel::QtTranslations translations;
+    vel::app::SetApplicationTitle();
+    vel::app::QtTranslations translations;
     step("translations");
-    vel::credentials::DevicePasswordSetting password;
+    vel::gui::DevicePasswordSetting password;
     step("password_setting");
     (void)QFontDatabase::families();
     step("font_database");
-    (void)vel::WindowFont();
+    (void)vel::gui::WindowFont();
     step("window_font");
-    vel::TMainForm mainForm(password);
+    vel::gui::TMainForm mainForm(password);
     step("main_window");
     mainForm.show();
     step("show");
     // The program makes the discovery window at the first search; timed here after the frame.
-    std::unique_ptr<vel::discoverunit::TDiscoverForm> discoverForm;
+    std::unique_ptr<vel::gui::TDiscoverForm> discoverForm;
     QTimer::singleShot(0, &application, [&] {
         step("first_frame");
-        discoverForm = std::make_unique<vel::discoverunit::TDiscoverForm>(mainForm);
+        discoverForm = std::make_unique<vel::gui::TDiscoverForm>(mainForm);
         step("discovery_window_later");
         QCoreApplication::quit();
     });

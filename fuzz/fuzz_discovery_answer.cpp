@@ -13,8 +13,7 @@
 
 namespace {
 
-using namespace vel;
-using namespace vel::discoverunit;
+using namespace vel::core;
 
 void Require(bool condition)
 {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace vel;
+using namespace vel::core;
 
 void Require(bool condition)
 {
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
 
-    const std::string body = HTTPToolsUnit::BuildFormBody(SettingsList(lines));
+    const std::string body = core::BuildFormBody(SettingsList(lines));
 
     std::vector<std::string> decoded;
     for (std::size_t start = 0; !body.empty() && start <= body.size();) {

@@ -12,8 +12,7 @@
 
 namespace {
 
-using namespace vel;
-using namespace vel::ToolsUnit;
+using namespace vel::core;
 
 void Require(bool condition)
 {

@@ -1,9 +1,9 @@
-#include "configurator.h"
+#include "app/configurator.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 
-namespace vel {
+namespace vel::app {
 
 QtTranslations::QtTranslations()
 {
@@ -19,17 +19,17 @@ void SetApplicationTitle()
 
 Configurator::Configurator() : m_mainForm(m_devicePassword)
 {
-    m_mainForm.SetDiscoverForm([this]() -> discoverunit::TDiscoverForm& { return DiscoverForm(); });
+    m_mainForm.SetDiscoverForm([this]() -> gui::TDiscoverForm& { return DiscoverForm(); });
     // Closing the main window ends the program, even while the discovery window is open.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&m_mainForm, &TMainForm::Closed, qApp, &QApplication::quit);
+    QObject::connect(&m_mainForm, &gui::TMainForm::Closed, qApp, &QApplication::quit);
 }
 
-discoverunit::TDiscoverForm& Configurator::DiscoverForm()
+gui::TDiscoverForm& Configurator::DiscoverForm()
 {
     if (!m_discoverForm)
-        m_discoverForm = std::make_unique<discoverunit::TDiscoverForm>(m_mainForm);
+        m_discoverForm = std::make_unique<gui::TDiscoverForm>(m_mainForm);
     return *m_discoverForm;
 }
 
-} // namespace vel
+} // namespace vel::app

@@ -8,7 +8,7 @@
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
 
-namespace vel {
+namespace vel::app {
 
 // Qt's own dialog buttons and texts in Russian, like the rest of the interface.
 class QtTranslations {
@@ -27,17 +27,17 @@ public:
     Configurator();
 
     void Show() { m_mainForm.show(); }
-    [[nodiscard]] TMainForm& MainForm() { return m_mainForm; }
-    [[nodiscard]] discoverunit::TDiscoverForm& DiscoverForm();
+    [[nodiscard]] gui::TMainForm& MainForm() { return m_mainForm; }
+    [[nodiscard]] gui::TDiscoverForm& DiscoverForm();
 
 private:
     QtTranslations m_qtTranslations; // first: the windows' dialogs come up translated
-    credentials::DevicePasswordSetting m_devicePassword;
-    TMainForm m_mainForm;
-    std::unique_ptr<discoverunit::TDiscoverForm> m_discoverForm;
+    gui::DevicePasswordSetting m_devicePassword;
+    gui::TMainForm m_mainForm;
+    std::unique_ptr<gui::TDiscoverForm> m_discoverForm;
 };
 
 // The application's title, set before any window exists.
 void SetApplicationTitle();
 
-} // namespace vel
+} // namespace vel::app

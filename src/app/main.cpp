@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "configurator.h"
+#include "app/configurator.h"
 #include "credentials/credential_store.h"
 #include "credentials/process_protection.h"
 
@@ -9,8 +9,8 @@ int main(int argc, char* argv[])
 {
     vel::credentials::MarkProcessNotDumpable();
     QApplication application(argc, argv);
-    vel::SetApplicationTitle();
-    vel::Configurator configurator;
+    vel::app::SetApplicationTitle();
+    vel::app::Configurator configurator;
     configurator.Show();
 #ifdef VEL_QUIT_WHEN_SHOWN
     // Start-up measurements end the program as soon as the window is up.

@@ -1,15 +1,13 @@
-#include "address_rules.h"
+#include "core/address_rules.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "regex.h"
+#include "core/regex.h"
 
-namespace vel {
+namespace vel::core {
 
 AddressError::AddressError() : std::runtime_error(std::string(kAddressErrorMessage)) {}
-
-namespace ToolsUnit {
 
 namespace {
 
@@ -175,5 +173,4 @@ std::string DetectTextAlphabet(std::string_view text)
     return DetectAlphabet(text, kLatinTextSet);
 }
 
-} // namespace ToolsUnit
-} // namespace vel
+} // namespace vel::core

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vel {
+namespace vel::core {
 
 // Raised when a text holds a dotted quad but is not exactly a valid address.
 class AddressError : public std::runtime_error {
@@ -20,8 +20,6 @@ inline constexpr std::string_view kAddressErrorMessage = "SplitBytes: Непра
 inline constexpr std::string_view kAlphabetLatin = "ENG";
 inline constexpr std::string_view kAlphabetCyrillic = "RU";
 inline constexpr std::string_view kAlphabetMixed = "FALSE";
-
-namespace ToolsUnit {
 
 [[nodiscard]] bool IsIpAddress(std::string_view text);
 [[nodiscard]] bool IsValidIpAddress(std::string_view text);
@@ -42,5 +40,4 @@ namespace ToolsUnit {
 // The same for a text, which may also hold "," and ".".
 [[nodiscard]] std::string DetectTextAlphabet(std::string_view text);
 
-} // namespace ToolsUnit
-} // namespace vel
+} // namespace vel::core

@@ -1,13 +1,13 @@
-#include "apply_list.h"
+#include "core/apply_list.h"
 
 #include <algorithm>
 #include <string>
 
-#include "address_rules.h"
-#include "page_parsing.h"
-#include "parameter_catalogue.h"
+#include "core/address_rules.h"
+#include "core/page_parsing.h"
+#include "core/parameter_catalogue.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 using catalogue::AddressGroup;
@@ -27,7 +27,7 @@ void AddLine(SettingsList& list, std::string_view name, std::string_view value)
 
 void AddOctets(SettingsList& list, const AddressGroup& group, std::string_view address)
 {
-    const std::array<std::string, 4> octets = ToolsUnit::SplitToOctetStrings(address);
+    const std::array<std::string, 4> octets = core::SplitToOctetStrings(address);
     for (std::size_t i = 0; i < group.size(); ++i)
         AddLine(list, group[i], octets[i]);
 }
@@ -56,9 +56,9 @@ std::string Url(std::string_view scheme, std::string_view host, std::string_view
 // else is written as typed.
 std::string StreamUrlFromField(std::string_view scheme, const std::string& field)
 {
-    if (ToolsUnit::IsIpAddress(field))
+    if (core::IsIpAddress(field))
         return Url(scheme, field, catalogue::kStreamPort);
-    if (const std::optional<HostPort> hostPort = ToolsUnit::SplitHostPort(field))
+    if (const std::optional<HostPort> hostPort = core::SplitHostPort(field))
         return Url(scheme, hostPort->address, hostPort->port);
     return field;
 }
@@ -175,4 +175,4 @@ bool CarriesDevicePassword(std::string_view name)
                catalogue::kCentralPasswords.end();
 }
 
-} // namespace vel::MainUnit
+} // namespace vel::core

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "settings_list.h"
-#include "vel_type.h"
-#include "window_fields.h"
+#include "core/settings_list.h"
+#include "core/vel_type.h"
+#include "core/window_fields.h"
 
 // The list "Применить" writes to a unit, built from the window's fields.
-namespace vel::MainUnit {
+namespace vel::core {
 
 // The lines in the order they are sent. Terminal units get the terminal box's fields;
 // every other kind gets the central box's addresses, and only a central unit its stream
@@ -19,4 +19,4 @@ namespace vel::MainUnit {
 // Whether the apply list line of that name carries the device password.
 [[nodiscard]] bool CarriesDevicePassword(std::string_view name);
 
-} // namespace vel::MainUnit
+} // namespace vel::core

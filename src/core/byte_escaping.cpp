@@ -1,6 +1,6 @@
-#include "byte_escaping.h"
+#include "core/byte_escaping.h"
 
-namespace vel::ToolsUnit {
+namespace vel::core {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -61,4 +61,4 @@ std::optional<std::string> UnescapeControlBytes(std::string_view text)
     return raw;
 }
 
-} // namespace vel::ToolsUnit
+} // namespace vel::core

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace vel {
+namespace vel::core {
 
 // The outcome of every exchange with a unit's web service. The values are velctl's exit codes.
 enum class DeviceResult : int {
@@ -42,4 +42,4 @@ inline constexpr std::string_view kMessageBadAddress =
     return kMessageOtherFailure;
 }
 
-} // namespace vel
+} // namespace vel::core

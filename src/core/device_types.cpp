@@ -1,6 +1,6 @@
-#include "device_types.h"
+#include "core/device_types.h"
 
-namespace vel::discoverunit {
+namespace vel::core {
 
 const SettingsList& DeviceTypes()
 {
@@ -26,4 +26,4 @@ std::string TypeCodeKey(unsigned char typeCode)
     return std::to_string(typeCode);
 }
 
-} // namespace vel::discoverunit
+} // namespace vel::core

@@ -5,7 +5,7 @@
 
 #include "core/settings_list.h"
 
-namespace vel::discoverunit {
+namespace vel::core {
 
 // The identification table: "code=type name" lines, built once and never changed, so the
 // listening thread reads it without a lock.
@@ -15,4 +15,4 @@ namespace vel::discoverunit {
 // The key of a type code byte: decimal without leading zeros.
 [[nodiscard]] std::string TypeCodeKey(unsigned char typeCode);
 
-} // namespace vel::discoverunit
+} // namespace vel::core

@@ -1,10 +1,10 @@
-#include "discovery_answer.h"
+#include "core/discovery_answer.h"
 
 #include <algorithm>
 
-#include "device_types.h"
+#include "core/device_types.h"
 
-namespace vel::discoverunit {
+namespace vel::core {
 namespace {
 
 // Received bytes go to the start of a zeroed buffer one byte longer than a receive, so the
@@ -121,4 +121,4 @@ std::string EncodeDiscoveryAnswer(const DiscoveryAnswer& answer)
     return datagram;
 }
 
-} // namespace vel::discoverunit
+} // namespace vel::core

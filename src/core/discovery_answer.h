@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vel {
+namespace vel::core {
 
 // One discovered unit, as the discovery window lists it.
 struct TCEVELDevice {
@@ -20,8 +20,6 @@ struct TCEVELDevice {
 
     friend bool operator==(const TCEVELDevice&, const TCEVELDevice&) = default;
 };
-
-namespace discoverunit {
 
 inline constexpr std::uint16_t kDiscoveryPort = 30718;
 inline constexpr std::array<std::uint8_t, 5> DiscoveryRequest = {0x81, 0x88, 0x53, 0x81, 0x01};
@@ -50,5 +48,4 @@ ParseDiscoveryAnswer(std::span<const std::uint8_t> datagram);
 // The answer datagram a unit sends, laid out as ParseDiscoveryAnswer reads it.
 [[nodiscard]] std::string EncodeDiscoveryAnswer(const DiscoveryAnswer& answer);
 
-} // namespace discoverunit
-} // namespace vel
+} // namespace vel::core

@@ -1,17 +1,17 @@
-#include "field_edit.h"
+#include "core/field_edit.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "field_rules.h"
-#include "integer_text.h"
-#include "parameter_catalogue.h"
+#include "core/field_rules.h"
+#include "core/integer_text.h"
+#include "core/parameter_catalogue.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
-using MainUnit::WindowFields;
+using core::WindowFields;
 
 struct TextControl {
     std::string_view name;
@@ -81,7 +81,7 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
     for (const TextControl& control : kTextControls) {
         if (control.name != name)
             continue;
-        std::string text = control.trimmed ? MainUnit::TrimmedText(value) : std::string(value);
+        std::string text = control.trimmed ? core::TrimmedText(value) : std::string(value);
         return {
             [field = control.field, text = std::move(text)](WindowFields& f) { *field(f) = text; },
             {}};
@@ -111,9 +111,9 @@ ParsedEdit ParseFieldEdit(std::string_view argument)
     return {{}, "unknown field '" + std::string(name) + "'"};
 }
 
-} // namespace vel::MainUnit
+} // namespace vel::core
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 constexpr std::array<std::string_view, 3> kCentralAddressFields = {"NewIPAddressGLEdit",
@@ -181,4 +181,4 @@ bool KindWritesField(TVelType kind, std::string_view name)
     return false;
 }
 
-} // namespace vel::MainUnit
+} // namespace vel::core

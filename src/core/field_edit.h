@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "vel_type.h"
-#include "window_fields.h"
+#include "core/vel_type.h"
+#include "core/window_fields.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 
 // An operator's edit of one window control, applied to the fields as the window would
 // hold them afterwards.
-using FieldEdit = std::function<void(MainUnit::WindowFields&)>;
+using FieldEdit = std::function<void(core::WindowFields&)>;
 
 struct ParsedEdit {
     FieldEdit edit;    // empty when the argument was refused
@@ -24,9 +24,9 @@ struct ParsedEdit {
 // IsIpAddressStatic 0 or 1.
 [[nodiscard]] ParsedEdit ParseFieldEdit(std::string_view argument);
 
-} // namespace vel::MainUnit
+} // namespace vel::core
 
-namespace vel::MainUnit {
+namespace vel::core {
 
 // Every control FIELD=VALUE can name, in the window's order (the terminal box, then the
 // central box).
@@ -44,4 +44,4 @@ namespace vel::MainUnit {
 // address fields.
 [[nodiscard]] bool KindWritesField(TVelType kind, std::string_view name);
 
-} // namespace vel::MainUnit
+} // namespace vel::core

@@ -1,10 +1,10 @@
-#include "field_rules.h"
+#include "core/field_rules.h"
 
 #include <algorithm>
 
-#include "address_rules.h"
+#include "core/address_rules.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 bool IsTrimmed(char c)
@@ -42,18 +42,18 @@ TrimOutcome TrimKeepingCaret(std::string_view text, int caretColumn)
 AddressVerdicts CheckAddressFields(std::string_view address, std::string_view mask,
                                    std::string_view gateway)
 {
-    return {ToolsUnit::IsValidIpAddress(address), ToolsUnit::IsMaskValid(mask),
-            gateway.empty() || ToolsUnit::IsGatewayInSubnet(address, mask, gateway)};
+    return {core::IsValidIpAddress(address), core::IsMaskValid(mask),
+            gateway.empty() || core::IsGatewayInSubnet(address, mask, gateway)};
 }
 
 bool IsNameValid(std::string_view name)
 {
-    return ToolsUnit::DetectNameAlphabet(name) == kAlphabetLatin;
+    return core::DetectNameAlphabet(name) == kAlphabetLatin;
 }
 
 bool IsLocationValid(std::string_view location)
 {
-    return ToolsUnit::DetectTextAlphabet(location) == kAlphabetLatin;
+    return core::DetectTextAlphabet(location) == kAlphabetLatin;
 }
 
 bool IsStreamAddressEnabled(int selectedIndex)
@@ -61,4 +61,4 @@ bool IsStreamAddressEnabled(int selectedIndex)
     return selectedIndex > 0;
 }
 
-} // namespace vel::MainUnit
+} // namespace vel::core

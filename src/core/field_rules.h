@@ -5,7 +5,7 @@
 #include <string_view>
 
 // The checks the main window runs on every change of a field, without widgets.
-namespace vel::MainUnit {
+namespace vel::core {
 
 // The text without the characters 0 to 32 (blanks, control characters) at either end.
 [[nodiscard]] std::string TrimmedText(std::string_view text);
@@ -42,4 +42,4 @@ struct AddressVerdicts {
 // (StreamTypeEdit, StreamConnTypeGLEdit): the first entry and no selection need none.
 [[nodiscard]] bool IsStreamAddressEnabled(int selectedIndex);
 
-} // namespace vel::MainUnit
+} // namespace vel::core

@@ -1,6 +1,6 @@
-#include "form_body.h"
+#include "core/form_body.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::core {
 namespace {
 
 constexpr bool PassesUnescaped(unsigned char byte)
@@ -45,4 +45,4 @@ std::string BuildFormBody(const SettingsList& settings)
     return body;
 }
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::core

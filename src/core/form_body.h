@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "settings_list.h"
+#include "core/settings_list.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::core {
 
 // Escapes every byte but letters, digits and !$'()*,-. as "%" and two upper-case hex
 // digits; a space becomes %20, never "+".
@@ -15,4 +15,4 @@ namespace vel::HTTPToolsUnit {
 // without "=" or with an empty name is left out, separator included.
 [[nodiscard]] std::string BuildFormBody(const SettingsList& settings);
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::core

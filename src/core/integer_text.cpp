@@ -1,9 +1,9 @@
-#include "integer_text.h"
+#include "core/integer_text.h"
 
 #include <charconv>
 #include <string>
 
-namespace vel {
+namespace vel::core {
 
 IntegerConversionError::IntegerConversionError(std::string_view text)
     : std::runtime_error("'" + std::string(text) + "' is not a valid integer value")
@@ -30,4 +30,4 @@ int StrToInt(std::string_view text)
     return *value;
 }
 
-} // namespace vel
+} // namespace vel::core

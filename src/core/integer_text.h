@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace vel {
+namespace vel::core {
 
 // Raised when a text that must hold a whole number does not; the message quotes the text.
 class IntegerConversionError : public std::runtime_error {
@@ -17,4 +17,4 @@ public:
 // As ToInteger, raising IntegerConversionError instead of giving nothing.
 [[nodiscard]] int StrToInt(std::string_view text);
 
-} // namespace vel
+} // namespace vel::core

@@ -11,14 +11,14 @@
 //   list            <select.*</select>                 (lazy)
 //   list name       <select\s+.*name="?NAME"?[^>]*>
 //   selected option <option.*value=(\w+)\b[^>]*selected\b[^>]*>[^>]*</option>
-#include "page_parsing.h"
+#include "core/page_parsing.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-namespace vel::ToolsUnit {
+namespace vel::core {
 namespace {
 
 constexpr std::string_view kInputOpen = "<input";
@@ -314,4 +314,4 @@ std::string GetSelectValue(std::string_view name, std::string_view page)
     return result;
 }
 
-} // namespace vel::ToolsUnit
+} // namespace vel::core

@@ -1,12 +1,12 @@
-#include "page_parsing.h"
+#include "core/page_parsing.h"
 
 #include <charconv>
 #include <stdexcept>
 
-#include "address_rules.h"
-#include "regex.h"
+#include "core/address_rules.h"
+#include "core/regex.h"
 
-namespace vel::ToolsUnit {
+namespace vel::core {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::optional<HostPort> SplitHostPort(std::string_view text)
     return HostPort{std::string(match->Group(1)), std::string(match->Group(2))};
 }
 
-} // namespace vel::ToolsUnit
+} // namespace vel::core

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vel {
+namespace vel::core {
 
 // Stream type index of a stream URL, in the order of the window's stream type list
 // for the forms the unit uses.
@@ -27,8 +27,6 @@ struct HostPort {
     std::string address;
     std::string port;
 };
-
-namespace ToolsUnit {
 
 // Value of the first input field called name; empty when there is none.
 [[nodiscard]] std::string GetInputValue(std::string_view name, std::string_view page);
@@ -61,5 +59,4 @@ private:
 // The first "a.b.c.d:port" inside a text.
 [[nodiscard]] std::optional<HostPort> SplitHostPort(std::string_view text);
 
-} // namespace ToolsUnit
-} // namespace vel
+} // namespace vel::core

@@ -5,7 +5,7 @@
 
 // The unit parameters the tool reads and writes: names, groups, read order and the
 // fixed values. Every other module takes the names from here.
-namespace vel::catalogue {
+namespace vel::core::catalogue {
 
 // Pages and ports of the unit's web service.
 inline constexpr std::string_view kConfigPage = "uiadvanced.html";
@@ -125,4 +125,4 @@ inline constexpr std::array<std::string_view, 4> kStreamTypes = {"Одноадр
 inline constexpr std::array<std::string_view, 3> kConnectionTypes = {
     "Запрос", "Одноадресный+Запрос", "Многоадресный+Запрос"};
 
-} // namespace vel::catalogue
+} // namespace vel::core::catalogue

@@ -1,4 +1,4 @@
-#include "regex.h"
+#include "core/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -12,7 +12,7 @@
 #include <windows.h>
 #endif
 
-namespace vel {
+namespace vel::core {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::string RegexEscape(std::string_view text)
     return pattern;
 }
 
-} // namespace vel
+} // namespace vel::core

@@ -10,7 +10,7 @@
 // The compiled pattern type of the 8-bit PCRE2 library, kept out of this header.
 struct pcre2_real_code_8;
 
-namespace vel {
+namespace vel::core {
 
 // One match: group 0 is the whole match. Groups are views into the searched text.
 class RegexMatch {
@@ -87,4 +87,4 @@ private:
 // A pattern that matches exactly the bytes of text.
 [[nodiscard]] std::string RegexEscape(std::string_view text);
 
-} // namespace vel
+} // namespace vel::core

@@ -1,12 +1,12 @@
-#include "settings_fill.h"
+#include "core/settings_fill.h"
 
-#include "address_rules.h"
-#include "field_rules.h"
-#include "integer_text.h"
-#include "page_parsing.h"
-#include "parameter_catalogue.h"
+#include "core/address_rules.h"
+#include "core/field_rules.h"
+#include "core/integer_text.h"
+#include "core/page_parsing.h"
+#include "core/parameter_catalogue.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 using catalogue::AddressGroup;
@@ -22,7 +22,7 @@ std::string JoinedAddress(const SettingsList& list, const AddressGroup& group)
 // A gateway of 0 means none; the field stays empty then.
 std::string ShownGateway(const std::string& gateway)
 {
-    return ToolsUnit::IpToLongWord(gateway) != 0 ? gateway : std::string();
+    return core::IpToLongWord(gateway) != 0 ? gateway : std::string();
 }
 
 void FillAddresses(const SettingsList& list, WindowFields& fields)
@@ -35,7 +35,7 @@ void FillAddresses(const SettingsList& list, WindowFields& fields)
         dns.clear();
 
     TerminalFields& terminal = fields.terminal;
-    if (ToolsUnit::IpToLongWord(address) != 0) {
+    if (core::IpToLongWord(address) != 0) {
         terminal.newIPAddress = TrimmedText(address);
         terminal.newMask = TrimmedText(mask);
         terminal.newDNS = TrimmedText(dns);
@@ -63,7 +63,7 @@ void FillConnectionType(const SettingsList& list, CentralFields& central)
             continue;
         const std::string address = list.Value(slot.address);
         central.streamConnType =
-            ToolsUnit::IsMulticastAddress(address) ? kConnTypeMulticast : kConnTypeUnicast;
+            core::IsMulticastAddress(address) ? kConnTypeMulticast : kConnTypeUnicast;
         central.streamIPAddrGL = address;
         return;
     }
@@ -91,7 +91,7 @@ std::string HostWithPort(const StreamUrl& url)
 
 void FillStreamType(const std::string& streamUrl, TerminalFields& terminal)
 {
-    const std::optional<StreamUrl> url = ToolsUnit::ParseStreamUrl(streamUrl);
+    const std::optional<StreamUrl> url = core::ParseStreamUrl(streamUrl);
     const int type = url ? url->streamType : kStreamUnknown;
     switch (type) {
     case kStreamBrtpHost:
@@ -138,4 +138,4 @@ void FillFields(SettingsList& readList, WindowFields& fields)
     FillStreamType(readList.Value(catalogue::kStream), fields.terminal);
 }
 
-} // namespace vel::MainUnit
+} // namespace vel::core

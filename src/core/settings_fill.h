@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "settings_list.h"
-#include "window_fields.h"
+#include "core/settings_list.h"
+#include "core/window_fields.h"
 
 // The window's fields filled from the settings read from a unit.
-namespace vel::MainUnit {
+namespace vel::core {
 
 // The side file "tst": every line of the read list ended by CR LF.
 [[nodiscard]] std::string TstFileContent(const SettingsList& readList);
@@ -21,4 +21,4 @@ namespace vel::MainUnit {
 // write the same bytes, and a value that is not UTF-8 keeps its bytes.
 void FillFields(SettingsList& readList, WindowFields& fields);
 
-} // namespace vel::MainUnit
+} // namespace vel::core

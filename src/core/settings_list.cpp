@@ -1,6 +1,6 @@
-#include "settings_list.h"
+#include "core/settings_list.h"
 
-namespace vel {
+namespace vel::core {
 
 NameValue SplitLine(std::string_view line)
 {
@@ -52,4 +52,4 @@ std::string SettingsList::Join(std::string_view lineEnd) const
     return text;
 }
 
-} // namespace vel
+} // namespace vel::core

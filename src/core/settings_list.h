@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vel {
+namespace vel::core {
 
 // An ordered list of "name=value" lines, as units and the window exchange them.
 // A name is the text before the first "="; look-ups are exact (case-sensitive).
@@ -44,4 +44,4 @@ struct NameValue {
 };
 [[nodiscard]] NameValue SplitLine(std::string_view line);
 
-} // namespace vel
+} // namespace vel::core

@@ -1,10 +1,10 @@
-#include "vel_type.h"
+#include "core/vel_type.h"
 
 #include <array>
 
-#include "parameter_catalogue.h"
+#include "core/parameter_catalogue.h"
 
-namespace vel::ToolsUnit {
+namespace vel::core {
 
 namespace {
 
@@ -44,4 +44,4 @@ TVelType GetVelType(const SettingsList& settings)
     return TVelType::velUnknown;
 }
 
-} // namespace vel::ToolsUnit
+} // namespace vel::core

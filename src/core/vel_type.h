@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "settings_list.h"
+#include "core/settings_list.h"
 
-namespace vel {
+namespace vel::core {
 
 // The unit kind: terminal (receives and plays a stream), central (encodes and sends).
 enum class TVelType { velTN, velGL, velUnknown };
@@ -15,12 +15,9 @@ inline constexpr std::string_view kMarkerTerminal = "VELTN";
 inline constexpr std::string_view kMarkerCentral = "VELGL";
 inline constexpr std::string_view kMarkerUnknown = "VELUNK";
 
-namespace ToolsUnit {
-
 // The kind marker for a unit's status page: "VELUNK", "VELGL" or "VELTN".
 [[nodiscard]] std::string ParseVelTypeFromStatus(std::string_view statusPage);
 // The kind recorded under VELTYPE in a settings list.
 [[nodiscard]] TVelType GetVelType(const SettingsList& settings);
 
-} // namespace ToolsUnit
-} // namespace vel
+} // namespace vel::core

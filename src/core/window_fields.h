@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "parameter_catalogue.h"
+#include "core/parameter_catalogue.h"
 
 // The values of the main window's editable fields, without widgets: what the fill writes
 // and the apply list reads. Texts are byte strings as read from a unit or typed.
-namespace vel::MainUnit {
+namespace vel::core {
 
 // A drop-down list without a selected item.
 inline constexpr int kNoSelection = -1;
@@ -62,4 +62,4 @@ struct WindowFields {
     friend bool operator==(const WindowFields&, const WindowFields&) = default;
 };
 
-} // namespace vel::MainUnit
+} // namespace vel::core

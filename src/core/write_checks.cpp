@@ -1,16 +1,16 @@
-#include "write_checks.h"
+#include "core/write_checks.h"
 
 #include <algorithm>
 #include <array>
 
-#include "address_rules.h"
-#include "field_edit.h"
-#include "field_rules.h"
-#include "integer_text.h"
-#include "page_parsing.h"
-#include "parameter_catalogue.h"
+#include "core/address_rules.h"
+#include "core/field_edit.h"
+#include "core/field_rules.h"
+#include "core/integer_text.h"
+#include "core/page_parsing.h"
+#include "core/parameter_catalogue.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 constexpr int kLastPort = 65535;
@@ -44,18 +44,18 @@ bool TerminalStreamValid(const TerminalFields& terminal)
 {
     const std::string& field = terminal.streamIPAddr;
     std::optional<HostPort> target;
-    if (ToolsUnit::IsIpAddress(field))
+    if (core::IsIpAddress(field))
         target = HostPort{field, std::string(catalogue::kStreamPort)};
     else
-        target = ToolsUnit::SplitHostPort(field);
+        target = core::SplitHostPort(field);
     switch (terminal.streamType) {
     case kStreamTypeMulticast:
-        return target && ToolsUnit::IsIpAddress(target->address) &&
-               ToolsUnit::IsMulticastAddress(target->address) && PortValid(target->port);
+        return target && core::IsIpAddress(target->address) &&
+               core::IsMulticastAddress(target->address) && PortValid(target->port);
     case kStreamTypeRequest:
-        return target && ToolsUnit::IsValidIpAddress(target->address) && PortValid(target->port);
+        return target && core::IsValidIpAddress(target->address) && PortValid(target->port);
     case kStreamTypeHttp: {
-        const auto url = ToolsUnit::ParseStreamUrl(field);
+        const auto url = core::ParseStreamUrl(field);
         return url && url->streamType == kStreamHttp;
     }
     default:
@@ -67,8 +67,8 @@ bool CentralStreamValid(const CentralFields& central)
 {
     const std::string& address = central.streamIPAddrGL;
     if (central.streamConnType == kConnTypeMulticast)
-        return ToolsUnit::IsIpAddress(address) && ToolsUnit::IsMulticastAddress(address);
-    return ToolsUnit::IsValidIpAddress(address) && !ToolsUnit::IsMulticastAddress(address);
+        return core::IsIpAddress(address) && core::IsMulticastAddress(address);
+    return core::IsValidIpAddress(address) && !core::IsMulticastAddress(address);
 }
 
 bool IsTerminalAddress(std::string_view name)
@@ -104,9 +104,9 @@ FieldProblem Misfit(bool isAddress, FieldProblem otherwise)
 // The host of a stream address field, with or without a port.
 std::string StreamHost(const std::string& field)
 {
-    if (ToolsUnit::IsIpAddress(field))
+    if (core::IsIpAddress(field))
         return field;
-    const std::optional<HostPort> target = ToolsUnit::SplitHostPort(field);
+    const std::optional<HostPort> target = core::SplitHostPort(field);
     return target ? target->address : field;
 }
 
@@ -117,33 +117,33 @@ std::optional<Problem> ValueProblem(std::string_view name, const WindowFields& f
     const CentralFields& c = fields.central;
     if (name == "NewIPAddressEdit" || name == "NewIPAddressGLEdit") {
         const std::string& address = name == "NewIPAddressEdit" ? t.newIPAddress : c.newIPAddressGL;
-        if (!ToolsUnit::IsValidIpAddress(address))
+        if (!core::IsValidIpAddress(address))
             return Problem{FieldProblem::NoAddress, "not a valid unit address"};
     }
     if (name == "NewMaskEdit" || name == "NewMaskGLEdit") {
         const std::string& mask = name == "NewMaskEdit" ? t.newMask : c.newMaskGL;
-        if (!ToolsUnit::IsMaskValid(mask))
-            return Problem{Misfit(ToolsUnit::IsIpAddress(mask), FieldProblem::NotAMask),
+        if (!core::IsMaskValid(mask))
+            return Problem{Misfit(core::IsIpAddress(mask), FieldProblem::NotAMask),
                            "not a valid subnet mask"};
     }
     if ((name == "NewGWEdit" && !GatewayValid(t.newIPAddress, t.newMask, t.newGW)) ||
         (name == "NewGWGLEdit" && !GatewayValid(c.newIPAddressGL, c.newMaskGL, c.newGWGL))) {
         const std::string& gateway = name == "NewGWEdit" ? t.newGW : c.newGWGL;
-        return Problem{Misfit(ToolsUnit::IsIpAddress(gateway), FieldProblem::GatewayOutsideSubnet),
+        return Problem{Misfit(core::IsIpAddress(gateway), FieldProblem::GatewayOutsideSubnet),
                        "the gateway is not an address in the unit's subnet"};
     }
-    if (name == "NewDNSEdit" && !t.newDNS.empty() && !ToolsUnit::IsValidIpAddress(t.newDNS))
+    if (name == "NewDNSEdit" && !t.newDNS.empty() && !core::IsValidIpAddress(t.newDNS))
         return Problem{FieldProblem::NoAddress, "not a valid DNS server address"};
     if (name == "StreamIPAddrEdit" && !TerminalStreamValid(t)) {
         // A URL is no address: what it lacks is the fit to the type chosen.
         const bool isAddress =
-            t.streamType == kStreamTypeHttp || ToolsUnit::IsIpAddress(StreamHost(t.streamIPAddr));
+            t.streamType == kStreamTypeHttp || core::IsIpAddress(StreamHost(t.streamIPAddr));
         return Problem{Misfit(isAddress, FieldProblem::WrongStreamAddress),
                        "not a stream address for the stream type chosen (StreamTypeEdit)"};
     }
     if (name == "StreamIPAddrGLEdit" && !CentralStreamValid(c))
         return Problem{
-            Misfit(ToolsUnit::IsIpAddress(c.streamIPAddrGL), FieldProblem::WrongStreamAddress),
+            Misfit(core::IsIpAddress(c.streamIPAddrGL), FieldProblem::WrongStreamAddress),
             "not a stream address for the connection type chosen (StreamConnTypeGLEdit)"};
     return std::nullopt;
 }
@@ -239,4 +239,4 @@ std::optional<std::string> FirstMissingNetworkOctet(const SettingsList& readList
     return std::nullopt;
 }
 
-} // namespace vel::MainUnit
+} // namespace vel::core

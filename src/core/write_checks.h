@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "settings_list.h"
-#include "vel_type.h"
-#include "window_fields.h"
+#include "core/settings_list.h"
+#include "core/vel_type.h"
+#include "core/window_fields.h"
 
 // What must hold before a write is built: a write is all or nothing on a unit, and a wrong
 // address or mask can cut the unit off the network.
-namespace vel::MainUnit {
+namespace vel::core {
 
 // What is wrong with a field, for a caller that words it itself.
 enum class FieldProblem {
@@ -54,4 +54,4 @@ CheckEditedFields(TVelType kind, const WindowFields& fields, std::span<const std
 // would set the unit's address to zeros: no write may be built from it.
 [[nodiscard]] std::optional<std::string> FirstMissingNetworkOctet(const SettingsList& readList);
 
-} // namespace vel::MainUnit
+} // namespace vel::core

@@ -1,9 +1,9 @@
-#include "base64.h"
+#include "device/base64.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 
 std::string Base64Encode(std::string_view bytes)
 {
@@ -23,4 +23,4 @@ std::string Base64Encode(std::string_view bytes)
     return encoded;
 }
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

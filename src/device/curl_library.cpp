@@ -1,4 +1,4 @@
-#include "curl_library.h"
+#include "device/curl_library.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
 #if defined(_WIN32)
@@ -112,4 +112,4 @@ const CurlLibrary* Curl()
     return initialised.curl ? &*initialised.curl : nullptr;
 }
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -4,7 +4,7 @@
 
 #include <curl/curl.h>
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 
 // The libcurl functions the device layer calls, resolved at run time: libcurl and the many
 // libraries it depends on then load at the first request instead of at process start.
@@ -35,4 +35,4 @@ struct CurlLibrary {
 // thread; nullptr when either failed. Cleaned up at exit, when no request runs any more.
 [[nodiscard]] const CurlLibrary* Curl();
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

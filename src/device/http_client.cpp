@@ -1,11 +1,11 @@
-#include "http_client.h"
+#include "device/http_client.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "curl_library.h"
+#include "device/curl_library.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
 constexpr long kConnectTimeoutMs = 3000;
@@ -278,4 +278,4 @@ int HttpClient::OnConnected(void* self, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

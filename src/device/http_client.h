@@ -10,7 +10,7 @@
 
 #include <curl/curl.h>
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 
 // How a request ended, as far as the exchange has to tell the endings apart.
 enum class TransferEnd {
@@ -102,4 +102,4 @@ private:
     std::chrono::steady_clock::time_point m_lastActivity;
 };
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -1,4 +1,4 @@
-#include "http_exchange.h"
+#include "device/http_exchange.h"
 
 #include <chrono>
 #include <exception>
@@ -7,10 +7,10 @@
 #include "core/address_rules.h"
 #include "core/form_body.h"
 #include "core/parameter_catalogue.h"
-#include "http_client.h"
-#include "my_http_client.h"
+#include "device/http_client.h"
+#include "device/my_http_client.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
 // The write waits long for the unit's answer, but never for ever.
@@ -20,28 +20,28 @@ constexpr std::string_view kFormContentType = "application/x-www-form-urlencoded
 // The address goes into the URL without leading zeros: libcurl reads "010" as octal.
 std::string Url(std::string_view address, int port, std::string_view page)
 {
-    const auto octets = ToolsUnit::SplitToOctetStrings(address);
+    const auto octets = core::SplitToOctetStrings(address);
     std::string url = "http://" + octets[0] + "." + octets[1] + "." + octets[2] + "." + octets[3];
     url.append(":").append(std::to_string(port)).append("/").append(page);
     return url;
 }
 
-DeviceResult FailureCode(const Answer& answer, int lastStatus)
+core::DeviceResult FailureCode(const Answer& answer, int lastStatus)
 {
     switch (answer.end) {
     case TransferEnd::NotConnected:
-        return DeviceResult::NoConnection;
+        return core::DeviceResult::NoConnection;
     case TransferEnd::Failed:
-        return DeviceResult::OtherFailure;
+        return core::DeviceResult::OtherFailure;
     case TransferEnd::Answered:
     case TransferEnd::Broken:
         break;
     }
     if (lastStatus == 401)
-        return DeviceResult::AuthRefused;
+        return core::DeviceResult::AuthRefused;
     if (lastStatus == 404)
-        return DeviceResult::PageNotFound;
-    return DeviceResult::OtherFailure;
+        return core::DeviceResult::PageNotFound;
+    return core::DeviceResult::OtherFailure;
 }
 
 PageResult GetPageOnPort(std::string_view address, int port, std::string_view page,
@@ -53,7 +53,7 @@ PageResult GetPageOnPort(std::string_view address, int port, std::string_view pa
         client.SetStopToken(std::move(stop));
         Answer answer = client.Get(Url(address, port, page));
         if (answer.end == TransferEnd::Answered && answer.status == 200) {
-            result.code = DeviceResult::Ok;
+            result.code = core::DeviceResult::Ok;
             result.text = std::move(answer.body);
             result.port = port;
         } else {
@@ -65,7 +65,8 @@ PageResult GetPageOnPort(std::string_view address, int port, std::string_view pa
     return result;
 }
 
-WriteResult PostSettingsOnPort(std::string_view address, int port, const SettingsList& settings,
+WriteResult PostSettingsOnPort(std::string_view address, int port,
+                               const core::SettingsList& settings,
                                const std::string& devicePassword, std::stop_token stop)
 {
     try {
@@ -73,15 +74,15 @@ WriteResult PostSettingsOnPort(std::string_view address, int port, const Setting
         client.SetStopToken(std::move(stop));
         client.SetTotalTimeout(kWriteTimeout);
         client.SetHeader(kAuthorizationHeader, BasicAuthorization(devicePassword));
-        const Answer answer = client.Post(Url(address, port, catalogue::kSetupPage),
+        const Answer answer = client.Post(Url(address, port, core::catalogue::kSetupPage),
                                           BuildFormBody(settings), kFormContentType);
         const int status = client.LastStatus();
         // The unit answers a refused password with 401 and takes nothing; any other whole
         // answer means it took the post.
-        const DeviceResult code = status == 401 ? DeviceResult::AuthRefused
-                                  : answer.end == TransferEnd::Answered
-                                      ? DeviceResult::Ok
-                                      : FailureCode(answer, status);
+        const core::DeviceResult code = status == 401 ? core::DeviceResult::AuthRefused
+                                        : answer.end == TransferEnd::Answered
+                                            ? core::DeviceResult::Ok
+                                            : FailureCode(answer, status);
         return {code, status, {}};
     } catch (const std::exception&) {
         return {};
@@ -92,8 +93,9 @@ WriteResult PostSettingsOnPort(std::string_view address, int port, const Setting
 // unit is told; a write whose answer broke off may have been taken.
 void TellOperator(WriteResult& result)
 {
-    if (result.code == DeviceResult::AuthRefused || result.code == DeviceResult::NoConnection)
-        result.message = DeviceResultMessage(result.code);
+    if (result.code == core::DeviceResult::AuthRefused ||
+        result.code == core::DeviceResult::NoConnection)
+        result.message = core::DeviceResultMessage(result.code);
 }
 
 } // namespace
@@ -101,29 +103,30 @@ void TellOperator(WriteResult& result)
 PageResult GetPage(std::string_view address, std::string_view page, int port,
                    const std::string& devicePassword, std::stop_token stop)
 {
-    if (!ToolsUnit::IsValidIpAddress(address))
+    if (!core::IsValidIpAddress(address))
         return {};
     if (port != 0)
         return GetPageOnPort(address, port, page, devicePassword, stop);
-    PageResult result = GetPageOnPort(address, catalogue::kServicePort, page, devicePassword, stop);
+    PageResult result =
+        GetPageOnPort(address, core::catalogue::kServicePort, page, devicePassword, stop);
     // Only a unit that could not be reached at all is tried on the fallback port.
-    if (result.code == DeviceResult::NoConnection)
-        result = GetPageOnPort(address, catalogue::kFallbackPort, page, devicePassword, stop);
+    if (result.code == core::DeviceResult::NoConnection)
+        result = GetPageOnPort(address, core::catalogue::kFallbackPort, page, devicePassword, stop);
     return result;
 }
 
-WriteResult PostSettings(std::string_view address, const SettingsList& settings,
+WriteResult PostSettings(std::string_view address, const core::SettingsList& settings,
                          const std::string& devicePassword, std::stop_token stop)
 {
-    if (!ToolsUnit::IsValidIpAddress(address))
+    if (!core::IsValidIpAddress(address))
         return {};
     WriteResult result =
-        PostSettingsOnPort(address, catalogue::kServicePort, settings, devicePassword, stop);
-    if (result.code == DeviceResult::NoConnection)
-        result =
-            PostSettingsOnPort(address, catalogue::kFallbackPort, settings, devicePassword, stop);
+        PostSettingsOnPort(address, core::catalogue::kServicePort, settings, devicePassword, stop);
+    if (result.code == core::DeviceResult::NoConnection)
+        result = PostSettingsOnPort(address, core::catalogue::kFallbackPort, settings,
+                                    devicePassword, stop);
     TellOperator(result);
     return result;
 }
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -10,10 +10,10 @@
 // The tool's conversation with one unit's web service. Every call blocks: call it on a
 // worker thread only. No call throws; every failure becomes a device result. A stop request
 // ends a call under way at once, as an other failure.
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 
 struct PageResult {
-    DeviceResult code = DeviceResult::OtherFailure;
+    core::DeviceResult code = core::DeviceResult::OtherFailure;
     std::string text; // the body on success, byte for byte; empty otherwise
     int port = 0;     // the port that answered, or 0 after a failure
 };
@@ -25,7 +25,7 @@ struct PageResult {
 
 struct WriteResult {
     // Any whole answer counts as taken, except a 401: the unit refused the password.
-    DeviceResult code = DeviceResult::OtherFailure;
+    core::DeviceResult code = core::DeviceResult::OtherFailure;
     int httpStatus = 0; // the status of the unit's last answer, 0 when none arrived
     // What the operator is told: set when the unit surely did not take the write (refused
     // password, no connection), empty when it took the write or may have.
@@ -34,8 +34,8 @@ struct WriteResult {
 
 // Posts the list to setup.cgi on the service port and, only when no connection could be made
 // there, on port 80.
-[[nodiscard]] WriteResult PostSettings(std::string_view address, const SettingsList& settings,
+[[nodiscard]] WriteResult PostSettings(std::string_view address, const core::SettingsList& settings,
                                        const std::string& devicePassword,
                                        std::stop_token stop = {});
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -1,11 +1,11 @@
-#include "my_http_client.h"
+#include "device/my_http_client.h"
 
 #include <chrono>
 #include <utility>
 
-#include "base64.h"
+#include "device/base64.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 
 std::string BasicAuthorization(std::string_view devicePassword)
 {
@@ -32,4 +32,4 @@ bool TMyHTTPClient::PasswordHandle()
     return true;
 }
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

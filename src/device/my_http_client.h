@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "http_client.h"
+#include "device/http_client.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 
 inline constexpr std::string_view kAuthorizationHeader = "Authorization";
 // The longest a page read may take, its repeat with the password included.
@@ -28,4 +28,4 @@ private:
     std::string m_devicePassword;
 };
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -1,4 +1,4 @@
-#include "read_out.h"
+#include "device/read_out.h"
 
 #include <exception>
 
@@ -6,28 +6,28 @@
 #include "core/page_parsing.h"
 #include "core/parameter_catalogue.h"
 #include "core/vel_type.h"
-#include "http_exchange.h"
+#include "device/http_exchange.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
-std::string ReadValue(const catalogue::ReadEntry& entry, std::string_view configPage,
+std::string ReadValue(const core::catalogue::ReadEntry& entry, std::string_view configPage,
                       std::string_view statusPage)
 {
     switch (entry.by) {
-    case catalogue::ReadBy::StatusPage:
-        return ToolsUnit::ParseVelTypeFromStatus(statusPage);
-    case catalogue::ReadBy::Input:
-        return ToolsUnit::GetInputValue(entry.name, configPage);
-    case catalogue::ReadBy::Select:
-        return ToolsUnit::GetSelectValue(entry.name, configPage);
+    case core::catalogue::ReadBy::StatusPage:
+        return core::ParseVelTypeFromStatus(statusPage);
+    case core::catalogue::ReadBy::Input:
+        return core::GetInputValue(entry.name, configPage);
+    case core::catalogue::ReadBy::Select:
+        return core::GetSelectValue(entry.name, configPage);
     }
     return {};
 }
 
-ReadResult Fail(DeviceResult code)
+ReadResult Fail(core::DeviceResult code)
 {
-    return {code, std::string(DeviceResultMessage(code)), {}};
+    return {code, std::string(core::DeviceResultMessage(code)), {}};
 }
 
 } // namespace
@@ -35,24 +35,25 @@ ReadResult Fail(DeviceResult code)
 ReadResult ReadVelSettings(std::string_view address, const std::string& devicePassword,
                            std::stop_token stop)
 {
-    const PageResult config = GetPage(address, catalogue::kConfigPage, 0, devicePassword, stop);
+    const PageResult config =
+        GetPage(address, core::catalogue::kConfigPage, 0, devicePassword, stop);
     if (config.port == 0)
         return Fail(config.code);
     // The status page is asked for on the port that served the configuration page only.
     const PageResult status =
-        GetPage(address, catalogue::kStatusPage, config.port, devicePassword, stop);
-    if (status.code != DeviceResult::Ok)
-        return Fail(DeviceResult::KindUnknown);
+        GetPage(address, core::catalogue::kStatusPage, config.port, devicePassword, stop);
+    if (status.code != core::DeviceResult::Ok)
+        return Fail(core::DeviceResult::KindUnknown);
 
-    ReadResult result{DeviceResult::Ok, {}, {}};
+    ReadResult result{core::DeviceResult::Ok, {}, {}};
     try {
-        for (const catalogue::ReadEntry& entry : catalogue::kReadOrder)
+        for (const core::catalogue::ReadEntry& entry : core::catalogue::kReadOrder)
             result.settings.SetValue(entry.name, ReadValue(entry, config.text, status.text));
     } catch (const std::exception&) {
         // Nothing may escape to the caller's thread; the operator learns the read-out failed.
-        return Fail(DeviceResult::OtherFailure);
+        return Fail(core::DeviceResult::OtherFailure);
     }
     return result;
 }
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -7,12 +7,12 @@
 #include "core/device_result.h"
 #include "core/settings_list.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 
 struct ReadResult {
-    DeviceResult code = DeviceResult::OtherFailure;
-    std::string message;   // why the read-out failed, for the operator; empty on success
-    SettingsList settings; // the 63 lines of the read order on success; empty otherwise
+    core::DeviceResult code = core::DeviceResult::OtherFailure;
+    std::string message;         // why the read-out failed, for the operator; empty on success
+    core::SettingsList settings; // the 63 lines of the read order on success; empty otherwise
 };
 
 // Reads a unit's two pages into the settings of the read order. A stop request ends it at once.
@@ -20,4 +20,4 @@ struct ReadResult {
                                          const std::string& devicePassword,
                                          std::stop_token stop = {});
 
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -1,4 +1,4 @@
-#include "discovery_exchange.h"
+#include "discovery/discovery_exchange.h"
 
 #include <optional>
 
@@ -6,13 +6,13 @@
 #include <asio/ip/udp.hpp>
 
 #include "core/discovery_answer.h"
-#include "local_addresses.h"
+#include "discovery/local_addresses.h"
 
-namespace vel::discoverunit {
+namespace vel::discovery {
 namespace {
 
 const asio::ip::udp::endpoint kBroadcastDestination(asio::ip::address_v4::broadcast(),
-                                                    kDiscoveryPort);
+                                                    core::kDiscoveryPort);
 
 // Sends the request once from one local address; gives the first failing step's error.
 asio::error_code SendFrom(asio::io_context& io, const std::string& localAddress,
@@ -66,4 +66,4 @@ void SendDiscoveryRequest(std::span<const std::uint8_t> request)
         throw DiscoverySendError(firstFailure->value(), firstFailure->message());
 }
 
-} // namespace vel::discoverunit
+} // namespace vel::discovery

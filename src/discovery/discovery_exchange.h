@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace vel::discoverunit {
+namespace vel::discovery {
 
 // A send that failed on every entry of the local address list.
 class DiscoverySendError : public std::runtime_error {
@@ -23,4 +23,4 @@ private:
 // Throws DiscoverySendError only when no entry could send.
 void SendDiscoveryRequest(std::span<const std::uint8_t> request);
 
-} // namespace vel::discoverunit
+} // namespace vel::discovery

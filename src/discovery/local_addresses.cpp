@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "local_addresses.h"
+#include "discovery/local_addresses.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -15,7 +15,7 @@
 #include <netinet/in.h>
 #endif
 
-namespace vel::discoverunit {
+namespace vel::discovery {
 namespace {
 
 // Text of an IPv4 address held in a socket address structure.
@@ -83,4 +83,4 @@ std::vector<std::string> GetLocalIPAddresses()
     return list;
 }
 
-} // namespace vel::discoverunit
+} // namespace vel::discovery

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace vel::discoverunit {
+namespace vel::discovery {
 
 // "0.0.0.0" first, then the IPv4 address of every interface that is up.
 [[nodiscard]] std::vector<std::string> GetLocalIPAddresses();
 
-} // namespace vel::discoverunit
+} // namespace vel::discovery

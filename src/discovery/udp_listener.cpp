@@ -1,4 +1,4 @@
-#include "udp_listener.h"
+#include "discovery/udp_listener.h"
 
 #include <cstdint>
 #include <span>
@@ -7,7 +7,7 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 
-namespace vel::discoverunit {
+namespace vel::discovery {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
@@ -64,7 +64,7 @@ void TCEUDPThrd::Listen()
     if (!error)
         socket.set_option(udp::socket::reuse_address(true), error);
     if (!error)
-        socket.bind(udp::endpoint(asio::ip::address_v4::any(), kDiscoveryPort), error);
+        socket.bind(udp::endpoint(asio::ip::address_v4::any(), core::kDiscoveryPort), error);
     if (error) {
         m_bindFailed = true;
         return;
@@ -96,7 +96,7 @@ void TCEUDPThrd::Listen()
             const std::size_t size = socket.receive(asio::buffer(datagram), 0, error);
             if (error)
                 break;
-            if (const auto device = ParseDiscoveryAnswer(std::span(datagram.data(), size)))
+            if (const auto device = core::ParseDiscoveryAnswer(std::span(datagram.data(), size)))
                 m_handover(*device);
         }
     }
@@ -124,4 +124,4 @@ void TCEUDPThrd::MarkEnded()
     m_stateChanged.notify_all();
 }
 
-} // namespace vel::discoverunit
+} // namespace vel::discovery

@@ -15,14 +15,14 @@ namespace asio {
 class io_context;
 }
 
-namespace vel::discoverunit {
+namespace vel::discovery {
 
 // The listening thread of one search: takes every datagram that reaches UDP port 30718,
 // skips requests, and hands each answer over as a TCEVELDevice. The hand-over function runs
 // on the listening thread and should only pass the record on (the window queues it).
 class TCEUDPThrd {
 public:
-    using Handover = std::function<void(const TCEVELDevice&)>;
+    using Handover = std::function<void(const core::TCEVELDevice&)>;
 
     // The receive buffer asked for, so that a burst of answers waits in the kernel while the
     // thread is busy.
@@ -69,4 +69,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace vel::discoverunit
+} // namespace vel::discovery

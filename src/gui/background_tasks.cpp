@@ -1,6 +1,6 @@
 #include "gui/background_tasks.h"
 
-namespace vel {
+namespace vel::gui {
 
 BackgroundTasks::BackgroundTasks(QObject* parent) : QObject(parent) {}
 
@@ -16,4 +16,4 @@ BackgroundTasks::~BackgroundTasks()
     m_pool.waitForDone();
 }
 
-} // namespace vel
+} // namespace vel::gui

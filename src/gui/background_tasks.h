@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace vel {
+namespace vel::gui {
 
 // The one way a window runs device work off the GUI thread, after KeePassXC's
 // AsyncTask::runThenCallback: a task is a plain function of a stop token that returns a value;
@@ -56,4 +56,4 @@ private:
     std::list<Started> m_running;
 };
 
-} // namespace vel
+} // namespace vel::gui

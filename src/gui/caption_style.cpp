@@ -1,6 +1,6 @@
 #include "gui/caption_style.h"
 
-namespace vel {
+namespace vel::gui {
 namespace {
 
 constexpr int kIndicatorCaptionGap = 4;
@@ -15,4 +15,4 @@ int CaptionStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
-} // namespace vel
+} // namespace vel::gui

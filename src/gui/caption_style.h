@@ -2,7 +2,7 @@
 
 #include <QProxyStyle>
 
-namespace vel {
+namespace vel::gui {
 
 // The gap between a check box's or radio button's indicator and its caption as Windows
 // leaves it (4 px rather than the 6 px of Qt's own styles): the fixed layout gives the
@@ -13,4 +13,4 @@ public:
                     const QWidget* widget = nullptr) const override;
 };
 
-} // namespace vel
+} // namespace vel::gui

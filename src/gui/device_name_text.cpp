@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace vel::discoverunit {
+namespace vel::gui {
 namespace {
 
 // Windows-1251 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F in order. 0x98 is unassigned.
@@ -48,4 +48,4 @@ QString DeviceNameText(std::string_view bytes)
     return FromWindows1251(bytes);
 }
 
-} // namespace vel::discoverunit
+} // namespace vel::gui

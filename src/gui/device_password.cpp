@@ -9,19 +9,19 @@
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
 
-namespace vel::credentials {
+namespace vel::gui {
 namespace {
 
 class SystemPasswordStore : public PasswordStore {
 public:
-    void Load(QObject* context, std::function<void(const LoadResult&)> done) override
+    void Load(QObject* context, std::function<void(const credentials::LoadResult&)> done) override
     {
-        LoadDevicePassword(context, std::move(done));
+        credentials::LoadDevicePassword(context, std::move(done));
     }
     void Save(const std::string& password, QObject* context,
-              std::function<void(StoreStatus)> done) override
+              std::function<void(credentials::StoreStatus)> done) override
     {
-        SaveDevicePassword(password, context, std::move(done));
+        credentials::SaveDevicePassword(password, context, std::move(done));
     }
 };
 
@@ -78,7 +78,7 @@ void DevicePasswordSetting::EnsureKnown(QWidget* parent, Then then)
 void DevicePasswordSetting::OfferAfterAuthFailure(QWidget* parent)
 {
     if (const std::optional<QString> answer =
-            PasswordDialog::Ask(parent, QString::fromUtf8(kMessageAuthRefused)))
+            PasswordDialog::Ask(parent, QString::fromUtf8(core::kMessageAuthRefused)))
         Keep(parent, *answer);
 }
 
@@ -106,10 +106,10 @@ void DevicePasswordSetting::LoadOnce(std::function<void()> then)
     m_afterLoad.push_back(std::move(then));
     if (std::exchange(m_loadTried, true))
         return;
-    m_store.Load(this, [this](const LoadResult& loaded) {
-        if (loaded.status == StoreStatus::Ok)
+    m_store.Load(this, [this](const credentials::LoadResult& loaded) {
+        if (loaded.status == credentials::StoreStatus::Ok)
             m_password = loaded.password;
-        else if (loaded.status == StoreStatus::Unavailable)
+        else if (loaded.status == credentials::StoreStatus::Unavailable)
             m_storeUsable = false;
         m_loaded = true;
         for (const std::function<void()>& step : std::exchange(m_afterLoad, {}))
@@ -130,12 +130,12 @@ void DevicePasswordSetting::Keep(QWidget* parent, const QString& password)
         return;
     }
     // A store that failed once is not asked again this session: each try may cost a time-out.
-    m_store.Save(*m_password, this, [this, tellNotRemembered](StoreStatus status) {
-        if (status == StoreStatus::Ok)
+    m_store.Save(*m_password, this, [this, tellNotRemembered](credentials::StoreStatus status) {
+        if (status == credentials::StoreStatus::Ok)
             return;
         m_storeUsable = false;
         tellNotRemembered();
     });
 }
 
-} // namespace vel::credentials
+} // namespace vel::gui

@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace vel::credentials {
+namespace vel::gui {
 
 // Where the setting keeps the password between sessions: the system credential store in the
 // application, a double in tests. Each answer comes to `done` on the context's thread, once,
@@ -19,9 +19,10 @@ namespace vel::credentials {
 class PasswordStore {
 public:
     virtual ~PasswordStore() = default;
-    virtual void Load(QObject* context, std::function<void(const LoadResult&)> done) = 0;
+    virtual void Load(QObject* context,
+                      std::function<void(const credentials::LoadResult&)> done) = 0;
     virtual void Save(const std::string& password, QObject* context,
-                      std::function<void(StoreStatus)> done) = 0;
+                      std::function<void(credentials::StoreStatus)> done) = 0;
 };
 
 // The device password setting of one session, on the GUI thread. It is taken from the store
@@ -66,4 +67,4 @@ private:
     bool m_toldNotRemembered = false;
 };
 
-} // namespace vel::credentials
+} // namespace vel::gui

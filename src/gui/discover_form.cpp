@@ -19,7 +19,7 @@
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
 
-namespace vel::discoverunit {
+namespace vel::gui {
 namespace {
 
 constexpr int kSearchMs = 2000;
@@ -123,14 +123,15 @@ void TDiscoverForm::DiscoButtonClick()
     m_rowsByAddress.clear();
     if (!m_discoveryThread) {
         // Each record reaches the window as a queued call, with the window as its context.
-        m_discoveryThread = std::make_unique<TCEUDPThrd>([this](const TCEVELDevice& device) {
-            QMetaObject::invokeMethod(
-                this, [this, device] { AddDevice(device); }, Qt::QueuedConnection);
-        });
+        m_discoveryThread =
+            std::make_unique<discovery::TCEUDPThrd>([this](const core::TCEVELDevice& device) {
+                QMetaObject::invokeMethod(
+                    this, [this, device] { AddDevice(device); }, Qt::QueuedConnection);
+            });
     }
     try {
-        SendDiscoveryRequest(DiscoveryRequest);
-    } catch (const DiscoverySendError& error) {
+        discovery::SendDiscoveryRequest(core::DiscoveryRequest);
+    } catch (const discovery::DiscoverySendError& error) {
         // The listener stays and keeps listing answers until a later search ends it.
         ShowError(this, QStringLiteral("Ошибка при отправке запроса поиска: %1 %2")
                             .arg(error.ErrorNumber())
@@ -143,7 +144,7 @@ void TDiscoverForm::DiscoButtonClick()
     ShowSearchState();
 }
 
-void TDiscoverForm::AddDevice(const TCEVELDevice& device)
+void TDiscoverForm::AddDevice(const core::TCEVELDevice& device)
 {
     const QString ip = QString::fromStdString(device.IPAddress);
     const QString mac = QString::fromStdString(device.MACAddress);
@@ -257,4 +258,4 @@ void TDiscoverForm::CloseButtonClick()
     close();
 }
 
-} // namespace vel::discoverunit
+} // namespace vel::gui

@@ -18,13 +18,13 @@ namespace Ui {
 class DiscoverForm;
 }
 
-namespace vel {
-class TMainForm;
+namespace vel::discovery {
+class TCEUDPThrd;
 }
 
-namespace vel::discoverunit {
+namespace vel::gui {
 
-class TCEUDPThrd;
+class TMainForm;
 
 // The discovery window, a tool window of the main window: runs 2000 ms searches, lists the
 // units that answer and hands the chosen unit's address to the main window. Closing it only
@@ -44,11 +44,14 @@ public:
 
     // Appends a row for the unit unless its IP and MAC texts are listed already. Rows of an
     // address that more than one MAC answers for are marked, naming the MACs.
-    void AddDevice(const TCEVELDevice& device);
+    void AddDevice(const core::TCEVELDevice& device);
     [[nodiscard]] bool IsDeviceListed(const QString& mac, const QString& ip) const;
 
     // The listener of the search in progress, or nullptr.
-    [[nodiscard]] const TCEUDPThrd* DiscoveryThread() const { return m_discoveryThread.get(); }
+    [[nodiscard]] const discovery::TCEUDPThrd* DiscoveryThread() const
+    {
+        return m_discoveryThread.get();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,7 +73,7 @@ private:
     // The end of a search: the pause after the stop request, then the look for the end.
     QTimer* m_stopPause;
     QTimer* m_endPoll;
-    std::unique_ptr<TCEUDPThrd> m_discoveryThread;
+    std::unique_ptr<discovery::TCEUDPThrd> m_discoveryThread;
     // The IP and MAC texts of every row, so that a check for a listed unit need not read each
     // row: with a thousand units answering, that kept the window from painting.
     QSet<std::pair<QString, QString>> m_listedPairs;
@@ -81,4 +84,4 @@ private:
     bool m_searchAfterEnd = false;
 };
 
-} // namespace vel::discoverunit
+} // namespace vel::gui

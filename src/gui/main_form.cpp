@@ -36,7 +36,7 @@
 #include "gui/write_refusal_text.h"
 #include "ui_main_form.h"
 
-namespace vel {
+namespace vel::gui {
 namespace {
 
 constexpr int kExtendedHeight = 474;
@@ -88,15 +88,15 @@ bool IsOwnEnabled(const QWidget* field)
 }
 
 // Nothing reads "tst" back, so a failure to write it must not stop the fill.
-void SaveTstFile(const SettingsList& readList)
+void SaveTstFile(const core::SettingsList& readList)
 {
     std::ofstream file("tst", std::ios::binary | std::ios::trunc);
-    file << MainUnit::TstFileContent(readList);
+    file << core::TstFileContent(readList);
 }
 
 } // namespace
 
-TMainForm::TMainForm(credentials::DevicePasswordSetting& devicePassword, QWidget* parent)
+TMainForm::TMainForm(gui::DevicePasswordSetting& devicePassword, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::MainForm>()), m_devicePassword(devicePassword),
       m_tasks(std::make_unique<BackgroundTasks>())
 {
@@ -105,7 +105,8 @@ TMainForm::TMainForm(credentials::DevicePasswordSetting& devicePassword, QWidget
     FormCreate();
 }
 
-// FormDestroy: running device work is stopped and ends before the window's parts go.
+// Running device work is stopped and ends before the window's parts go (m_tasks is the last
+// member, so it is destroyed first).
 TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildWindow()
@@ -204,7 +205,7 @@ QLineEdit* TMainForm::IPAddressEdit() const
     return m_ui->IPAddressEdit;
 }
 
-void TMainForm::SetDiscoverForm(std::function<discoverunit::TDiscoverForm&()> discoverForm)
+void TMainForm::SetDiscoverForm(std::function<gui::TDiscoverForm&()> discoverForm)
 {
     m_discoverForm = std::move(discoverForm);
 }
@@ -221,7 +222,7 @@ void TMainForm::SetIsConnected(bool connected)
     ui.IPAddressEdit->setEnabled(!connected);
     QFont addressFont = ui.IPAddressEdit->font();
     if (connected) {
-        SetVelType(ToolsUnit::GetVelType(m_readList));
+        SetVelType(core::GetVelType(m_readList));
         SetDefaultColour(ui.IPAddressEdit);
         ui.IPAddressEdit->setAlignment(Qt::AlignCenter);
         addressFont.setBold(true);
@@ -229,7 +230,7 @@ void TMainForm::SetIsConnected(bool connected)
         m_statusPanels[0]->setText(kStatusConnected);
         ShowSettings();
     } else {
-        SetVelType(TVelType::velUnknown);
+        SetVelType(core::TVelType::velUnknown);
         m_statusPanels[0]->setText(kStatusDisconnected);
         addressFont.setBold(false);
         ui.IPAddressEdit->setFont(addressFont);
@@ -240,22 +241,22 @@ void TMainForm::SetIsConnected(bool connected)
     m_isConnected = connected;
 }
 
-void TMainForm::SetVelType(TVelType kind)
+void TMainForm::SetVelType(core::TVelType kind)
 {
     m_velType = kind;
     ApplyHeightRule();
     switch (kind) {
-    case TVelType::velTN:
+    case core::TVelType::velTN:
         m_statusPanels[1]->setText(kStatusTerminal);
         m_ui->VELGLSettingsGBox->hide();
         m_ui->VELSettingsGBox->show();
         break;
-    case TVelType::velGL:
+    case core::TVelType::velGL:
         m_statusPanels[1]->setText(kStatusCentral);
         m_ui->VELSettingsGBox->hide();
         m_ui->VELGLSettingsGBox->show();
         break;
-    case TVelType::velUnknown:
+    case core::TVelType::velUnknown:
         m_statusPanels[1]->clear();
         break;
     }
@@ -339,8 +340,8 @@ void TMainForm::AdditSetCheckBoxChange()
 
 void TMainForm::TrimEditText(QLineEdit* edit)
 {
-    const MainUnit::TrimOutcome outcome =
-        MainUnit::TrimKeepingCaret(edit->text().toStdString(), edit->cursorPosition());
+    const core::TrimOutcome outcome =
+        core::TrimKeepingCaret(edit->text().toStdString(), edit->cursorPosition());
     if (!outcome.changed)
         return;
     // Runs the field's change handler once more; that run finds nothing to trim.
@@ -361,7 +362,7 @@ void TMainForm::IPAddressEditChange()
 {
     QLineEdit* edit = m_ui->IPAddressEdit;
     TrimEditText(edit);
-    const bool valid = ToolsUnit::IsValidIpAddress(edit->text().toStdString());
+    const bool valid = core::IsValidIpAddress(edit->text().toStdString());
     MarkValidity(edit, valid);
     m_ui->ConDisconButton->setEnabled(valid);
 }
@@ -369,7 +370,7 @@ void TMainForm::IPAddressEditChange()
 void TMainForm::NewEditChange(QLineEdit* sender)
 {
     TrimEditText(sender);
-    const MainUnit::AddressVerdicts verdicts = MainUnit::CheckAddressFields(
+    const core::AddressVerdicts verdicts = core::CheckAddressFields(
         m_ui->NewIPAddressEdit->text().toStdString(), m_ui->NewMaskEdit->text().toStdString(),
         m_ui->NewGWEdit->text().toStdString());
     MarkValidity(m_ui->NewIPAddressEdit, verdicts.address);
@@ -381,7 +382,7 @@ void TMainForm::DHCPNameEditChange()
 {
     QLineEdit* edit = m_ui->DHCPNameEdit;
     TrimEditText(edit);
-    const bool valid = MainUnit::IsNameValid(edit->text().toStdString());
+    const bool valid = core::IsNameValid(edit->text().toStdString());
     MarkValidity(edit, valid);
     m_ui->ConDisconButton->setEnabled(valid);
 }
@@ -390,7 +391,7 @@ void TMainForm::SNMPLocEditChange()
 {
     QLineEdit* edit = m_ui->SNMPLocEdit;
     TrimEditText(edit);
-    const bool valid = MainUnit::IsLocationValid(edit->text().toStdString());
+    const bool valid = core::IsLocationValid(edit->text().toStdString());
     MarkValidity(edit, valid);
     m_ui->ConDisconButton->setEnabled(valid);
 }
@@ -406,7 +407,7 @@ void TMainForm::FollowNameRules()
         ui.ConDisconButton->setEnabled(true);
         return;
     }
-    const bool valid = MainUnit::IsLocationValid(ui.SNMPLocEdit->text().toStdString());
+    const bool valid = core::IsLocationValid(ui.SNMPLocEdit->text().toStdString());
     ui.ConDisconButton->setEnabled(valid);
     if (!valid) {
         MarkValidity(ui.SNMPLocEdit, false);
@@ -428,15 +429,14 @@ void TMainForm::IpAddressStaticRadioChange()
 
 void TMainForm::StreamTypeEditChange()
 {
-    const bool enabled = MainUnit::IsStreamAddressEnabled(m_ui->StreamTypeEdit->currentIndex());
+    const bool enabled = core::IsStreamAddressEnabled(m_ui->StreamTypeEdit->currentIndex());
     m_ui->StreamAddressLabel->setEnabled(enabled);
     m_ui->StreamIPAddrEdit->setEnabled(enabled);
 }
 
 void TMainForm::StreamConnTypeGLEditChange()
 {
-    const bool enabled =
-        MainUnit::IsStreamAddressEnabled(m_ui->StreamConnTypeGLEdit->currentIndex());
+    const bool enabled = core::IsStreamAddressEnabled(m_ui->StreamConnTypeGLEdit->currentIndex());
     m_ui->StreamAddressGLLabel->setEnabled(enabled);
     m_ui->StreamIPAddrGLEdit->setEnabled(enabled);
 }
@@ -460,8 +460,8 @@ void TMainForm::ConDisconButtonClick()
     // One read-out at a time: a second press, or a second Return, while one runs is ignored.
     if (m_readOutRunning)
         return;
-    if (!ToolsUnit::IsValidIpAddress(ui.IPAddressEdit->text().toStdString())) {
-        ShowMessage(this, FromUtf8(kMessageBadAddress));
+    if (!core::IsValidIpAddress(ui.IPAddressEdit->text().toStdString())) {
+        ShowMessage(this, FromUtf8(core::kMessageBadAddress));
         ui.DiscoverButton->setEnabled(true);
         return;
     }
@@ -477,7 +477,7 @@ void TMainForm::ConDisconButtonClick()
     });
 }
 
-// TWaiterThread: the read-out, a task on m_tasks that gives the unit's settings or why not.
+// The read-out: a task on m_tasks that gives the unit's settings or why not.
 void TMainForm::StartReadOut(std::string devicePassword)
 {
     m_readOutRunning = true;
@@ -485,16 +485,16 @@ void TMainForm::StartReadOut(std::string devicePassword)
     QTimer::singleShot(kStartDelay, this, [this, devicePassword = std::move(devicePassword)] {
         const std::string address = m_ui->IPAddressEdit->text().toStdString();
         // The field may have changed since the press: then nothing is read or handed back.
-        if (!ToolsUnit::IsValidIpAddress(address)) {
+        if (!core::IsValidIpAddress(address)) {
             m_readOutRunning = false;
             ShowReadOutRunning(false);
             return;
         }
         m_tasks->RunThenCallback(
             [address, devicePassword](std::stop_token stop) {
-                return HTTPToolsUnit::ReadVelSettings(address, devicePassword, std::move(stop));
+                return device::ReadVelSettings(address, devicePassword, std::move(stop));
             },
-            [this](const HTTPToolsUnit::ReadResult& result) { ReadOutEnded(result); });
+            [this](const device::ReadResult& result) { ReadOutEnded(result); });
     });
 }
 
@@ -510,11 +510,11 @@ void TMainForm::ShowReadOutRunning(bool running)
     }
 }
 
-void TMainForm::ReadOutEnded(const HTTPToolsUnit::ReadResult& result)
+void TMainForm::ReadOutEnded(const device::ReadResult& result)
 {
     m_readOutRunning = false;
     ShowReadOutRunning(false);
-    if (result.code == DeviceResult::Ok) {
+    if (result.code == core::DeviceResult::Ok) {
         ReadDone(result.settings);
         return;
     }
@@ -534,7 +534,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 void TMainForm::IPAddressEditKeyDown(int key)
 {
     const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (isReturn && ToolsUnit::IsValidIpAddress(m_ui->IPAddressEdit->text().toStdString()))
+    if (isReturn && core::IsValidIpAddress(m_ui->IPAddressEdit->text().toStdString()))
         ConDisconButtonClick();
 }
 
@@ -549,7 +549,7 @@ void TMainForm::TellReadFailure(std::string_view message)
     ShowMessage(this, FromUtf8(message));
 }
 
-void TMainForm::ReadDone(const SettingsList& settings)
+void TMainForm::ReadDone(const core::SettingsList& settings)
 {
     setCursor(Qt::WaitCursor);
     m_readList = settings;
@@ -567,10 +567,10 @@ void TMainForm::ReadDone(const SettingsList& settings)
     unsetCursor();
 }
 
-void TMainForm::ReadFailed(DeviceResult code)
+void TMainForm::ReadFailed(core::DeviceResult code)
 {
     m_ui->DiscoverButton->setEnabled(true);
-    if (code == DeviceResult::AuthRefused)
+    if (code == core::DeviceResult::AuthRefused)
         m_devicePassword.OfferAfterAuthFailure(this);
 }
 
@@ -579,11 +579,11 @@ void TMainForm::ReadFailed(DeviceResult code)
 void TMainForm::ShowSettings()
 {
     SaveTstFile(m_readList);
-    MainUnit::WindowFields fields = FieldsFromWidgets();
+    core::WindowFields fields = FieldsFromWidgets();
     // The fields filled before an error keep their new values: show them, then pass it on.
     std::exception_ptr fillError;
     try {
-        MainUnit::FillFields(m_readList, fields);
+        core::FillFields(m_readList, fields);
     } catch (const std::exception&) {
         fillError = std::current_exception();
     }
@@ -610,12 +610,12 @@ std::string TMainForm::TextOf(const QWidget* field, const QString& text) const
     return text.toStdString();
 }
 
-MainUnit::WindowFields TMainForm::FieldsFromWidgets() const
+core::WindowFields TMainForm::FieldsFromWidgets() const
 {
     const Ui::MainForm& ui = *m_ui;
     const auto text = [this](const QLineEdit* edit) { return TextOf(edit, edit->text()); };
-    MainUnit::WindowFields fields;
-    MainUnit::TerminalFields& terminal = fields.terminal;
+    core::WindowFields fields;
+    core::TerminalFields& terminal = fields.terminal;
     terminal.sonicIp = ui.SonicIPCheckBox->isChecked();
     terminal.isIpAddressStatic = IsIpAddressStatic();
     terminal.newIPAddress = text(ui.NewIPAddressEdit);
@@ -627,7 +627,7 @@ MainUnit::WindowFields TMainForm::FieldsFromWidgets() const
     terminal.volume = TextOf(ui.VolumeEdit, ui.VolumeEdit->text());
     terminal.streamType = ui.StreamTypeEdit->currentIndex();
     terminal.streamIPAddr = text(ui.StreamIPAddrEdit);
-    MainUnit::CentralFields& central = fields.central;
+    core::CentralFields& central = fields.central;
     central.newIPAddressGL = text(ui.NewIPAddressGLEdit);
     central.newMaskGL = text(ui.NewMaskGLEdit);
     central.newGWGL = text(ui.NewGWGLEdit);
@@ -640,11 +640,11 @@ MainUnit::WindowFields TMainForm::FieldsFromWidgets() const
 // In the order of the fill, so that the change rules run as they would field by field. After
 // a fill that stopped early the addressing choice is set only where the fill changed it: the
 // radio buttons keep what they showed.
-void TMainForm::FieldsToWidgets(const MainUnit::WindowFields& fields, bool complete)
+void TMainForm::FieldsToWidgets(const core::WindowFields& fields, bool complete)
 {
     Ui::MainForm& ui = *m_ui;
-    const MainUnit::TerminalFields& terminal = fields.terminal;
-    const MainUnit::CentralFields& central = fields.central;
+    const core::TerminalFields& terminal = fields.terminal;
+    const core::CentralFields& central = fields.central;
     ui.SonicIPCheckBox->setChecked(terminal.sonicIp);
     FillText(ui.NewIPAddressEdit, terminal.newIPAddress);
     FillText(ui.NewMaskEdit, terminal.newMask);
@@ -680,7 +680,7 @@ void TMainForm::FillText(QLineEdit* edit, const std::string& raw)
 // for the write as long as the operator leaves the field alone.
 void TMainForm::FillVolume(const std::string& raw)
 {
-    if (const std::optional<int> volume = ToInteger(raw))
+    if (const std::optional<int> volume = core::ToInteger(raw))
         m_ui->VolumeEdit->setValue(*volume);
     m_filled[m_ui->VolumeEdit] = FilledText{raw, m_ui->VolumeEdit->text()};
 }
@@ -718,12 +718,12 @@ void TMainForm::Apply(const std::string& devicePassword)
 // and finds the field focused, every edit kept.
 bool TMainForm::FieldsWritable()
 {
-    if (const std::optional<std::string> octet = MainUnit::FirstMissingNetworkOctet(m_readList)) {
+    if (const std::optional<std::string> octet = core::FirstMissingNetworkOctet(m_readList)) {
         ShowMessage(this, MissingNetworkOctetText(*octet));
         return false;
     }
-    const std::optional<MainUnit::EditRefusal> refusal =
-        MainUnit::FirstUnwritableField(m_velType, FieldsFromWidgets());
+    const std::optional<core::EditRefusal> refusal =
+        core::FirstUnwritableField(m_velType, FieldsFromWidgets());
     if (!refusal)
         return true;
     auto* field = findChild<QWidget*>(QString::fromStdString(refusal->field));
@@ -739,10 +739,10 @@ bool TMainForm::FieldsWritable()
 void TMainForm::BuildApplyList(const std::string& devicePassword)
 {
     m_applyList.Clear();
-    m_applyList = MainUnit::BuildApplyList(m_velType, FieldsFromWidgets(), devicePassword);
+    m_applyList = core::BuildApplyList(m_velType, FieldsFromWidgets(), devicePassword);
 }
 
-// TApplyerThread: the write, a task on m_tasks that posts a copy of the apply list and gives
+// The write: a task on m_tasks that posts a copy of the apply list and gives
 // the outcome.
 void TMainForm::StartWrite(std::string devicePassword)
 {
@@ -751,14 +751,13 @@ void TMainForm::StartWrite(std::string devicePassword)
         m_tasks->RunThenCallback(
             [address = m_applyAddress, settings = m_applyList,
              devicePassword](std::stop_token stop) {
-                return HTTPToolsUnit::PostSettings(address, settings, devicePassword,
-                                                   std::move(stop));
+                return device::PostSettings(address, settings, devicePassword, std::move(stop));
             },
-            [this](const HTTPToolsUnit::WriteResult& result) { WriteDone(result); });
+            [this](const device::WriteResult& result) { WriteDone(result); });
     });
 }
 
-void TMainForm::WriteDone(const HTTPToolsUnit::WriteResult& result)
+void TMainForm::WriteDone(const device::WriteResult& result)
 {
     --m_writesRunning;
     const bool closing = m_closeAfterWrite && m_writesRunning == 0;
@@ -771,7 +770,7 @@ void TMainForm::WriteDone(const HTTPToolsUnit::WriteResult& result)
         ShowMessage(this, kNotWritten + FromUtf8(result.message));
         if (!closing)
             RestoreEditsAfterFailedWrite();
-        if (!closing && result.code == DeviceResult::AuthRefused)
+        if (!closing && result.code == core::DeviceResult::AuthRefused)
             m_devicePassword.OfferAfterAuthFailure(this);
     }
     if (closing)
@@ -818,4 +817,4 @@ void TMainForm::closeEvent(QCloseEvent* event)
     Q_EMIT Closed();
 }
 
-} // namespace vel
+} // namespace vel::gui

@@ -22,15 +22,11 @@ namespace Ui {
 class MainForm;
 }
 
-namespace vel {
+namespace vel::gui {
 
 class BackgroundTasks;
-namespace credentials {
 class DevicePasswordSetting;
-}
-namespace discoverunit {
 class TDiscoverForm;
-}
 
 // The main window: the unit address, connect and disconnect, the settings of the connected
 // unit in the group box of its kind, reset and apply. Its three state properties are the
@@ -38,12 +34,11 @@ class TDiscoverForm;
 class TMainForm : public QMainWindow {
     Q_OBJECT
     Q_PROPERTY(bool IsConnected READ IsConnected WRITE SetIsConnected)
-    Q_PROPERTY(vel::TVelType VelType READ VelType WRITE SetVelType)
+    Q_PROPERTY(vel::core::TVelType VelType READ VelType WRITE SetVelType)
     Q_PROPERTY(bool IsIpAddressStatic READ IsIpAddressStatic WRITE SetIsIpAddressStatic)
 
 public:
-    explicit TMainForm(credentials::DevicePasswordSetting& devicePassword,
-                       QWidget* parent = nullptr);
+    explicit TMainForm(DevicePasswordSetting& devicePassword, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     TMainForm(const TMainForm&) = delete;
@@ -51,8 +46,8 @@ public:
 
     [[nodiscard]] bool IsConnected() const { return m_isConnected; }
     void SetIsConnected(bool connected);
-    [[nodiscard]] TVelType VelType() const { return m_velType; }
-    void SetVelType(TVelType kind);
+    [[nodiscard]] core::TVelType VelType() const { return m_velType; }
+    void SetVelType(core::TVelType kind);
     [[nodiscard]] bool IsIpAddressStatic() const;
     void SetIsIpAddressStatic(bool isStatic);
 
@@ -61,15 +56,15 @@ public:
     [[nodiscard]] QLineEdit* IPAddressEdit() const;
     // Where "Поиск блока" finds the discovery window; it may make the window at that first
     // press, since the first frame does not need it.
-    void SetDiscoverForm(std::function<discoverunit::TDiscoverForm&()> discoverForm);
+    void SetDiscoverForm(std::function<TDiscoverForm&()> discoverForm);
     // The press of "Подключиться"/"Отключиться". The program presses it through here: a
     // disabled button (an invalid name while connected) ignores QPushButton::click().
     void ConDisconButtonClick();
 
     // The settings last read from the unit.
-    [[nodiscard]] const SettingsList& ReadList() const { return m_readList; }
+    [[nodiscard]] const core::SettingsList& ReadList() const { return m_readList; }
     // The settings of the last write.
-    [[nodiscard]] const SettingsList& ApplyList() const { return m_applyList; }
+    [[nodiscard]] const core::SettingsList& ApplyList() const { return m_applyList; }
 
 Q_SIGNALS:
     // The window was closed; the program ends.
@@ -116,16 +111,16 @@ private:
     void DiscoverButtonClick();
     void StartReadOut(std::string devicePassword);
     void ShowReadOutRunning(bool running);
-    void ReadOutEnded(const HTTPToolsUnit::ReadResult& result);
-    void ReadDone(const SettingsList& settings);
-    void ReadFailed(DeviceResult code);
+    void ReadOutEnded(const device::ReadResult& result);
+    void ReadDone(const core::SettingsList& settings);
+    void ReadFailed(core::DeviceResult code);
     void TellReadFailure(std::string_view message);
 
     // The fields and the read list.
     void ShowSettings();
     void ResetButtonClick();
-    [[nodiscard]] MainUnit::WindowFields FieldsFromWidgets() const;
-    void FieldsToWidgets(const MainUnit::WindowFields& fields, bool complete);
+    [[nodiscard]] core::WindowFields FieldsFromWidgets() const;
+    void FieldsToWidgets(const core::WindowFields& fields, bool complete);
     [[nodiscard]] std::string TextOf(const QWidget* field, const QString& text) const;
     void FillText(QLineEdit* edit, const std::string& raw);
     void FillVolume(const std::string& raw);
@@ -136,27 +131,27 @@ private:
     [[nodiscard]] bool FieldsWritable();
     void BuildApplyList(const std::string& devicePassword);
     void StartWrite(std::string devicePassword);
-    void WriteDone(const HTTPToolsUnit::WriteResult& result);
+    void WriteDone(const device::WriteResult& result);
     void RestoreEditsAfterFailedWrite();
 
     std::unique_ptr<Ui::MainForm> m_ui;
-    credentials::DevicePasswordSetting& m_devicePassword;
-    std::function<discoverunit::TDiscoverForm&()> m_discoverForm;
+    DevicePasswordSetting& m_devicePassword;
+    std::function<TDiscoverForm&()> m_discoverForm;
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
 
     bool m_isConnected = false;
-    TVelType m_velType = TVelType::velUnknown;
+    core::TVelType m_velType = core::TVelType::velUnknown;
     // The window's height at creation, from the .ui: the height without the extended options.
     int m_savedHeight = 0;
     // The .ui's places of the controls that follow the window's bottom edge.
     int m_terminalBoxHeight = 0;
     int m_centralBoxHeight = 0;
     int m_bottomButtonsTop = 0;
-    SettingsList m_readList;
-    SettingsList m_applyList;
+    core::SettingsList m_readList;
+    core::SettingsList m_applyList;
     std::string m_applyAddress;
     // The fields as the operator left them at the last "Применить", for a write that fails.
-    MainUnit::WindowFields m_appliedFields;
+    core::WindowFields m_appliedFields;
     std::map<const QWidget*, FilledText> m_filled;
 
     bool m_readOutRunning = false;
@@ -166,4 +161,4 @@ private:
     std::unique_ptr<BackgroundTasks> m_tasks;
 };
 
-} // namespace vel
+} // namespace vel::gui

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
-namespace vel {
+namespace vel::gui {
 namespace {
 
 // Room beside the title for the title bar's icon and close box.
@@ -78,4 +78,4 @@ void ShowError(QWidget* parent, const QString& text)
         ShowBox(parent, QMessageBox::Critical, text);
 }
 
-} // namespace vel
+} // namespace vel::gui

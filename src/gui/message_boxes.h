@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace vel {
+namespace vel::gui {
 
 enum class MessageKind {
     Message, // a fixed text for the operator
@@ -56,4 +56,4 @@ private:
     QList<ShownMessage> m_shown;
 };
 
-} // namespace vel
+} // namespace vel::gui

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace vel::credentials {
+namespace vel::gui {
 namespace {
 
 PasswordDialogAnswers* g_answers = nullptr;
@@ -86,4 +86,4 @@ bool PasswordDialogAnswers::Take(const QString& reason, Answer& answer)
     return true;
 }
 
-} // namespace vel::credentials
+} // namespace vel::gui

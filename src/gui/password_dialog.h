@@ -10,7 +10,7 @@
 class QLabel;
 class QLineEdit;
 
-namespace vel::credentials {
+namespace vel::gui {
 
 // Asks the operator for the device password: a masked entry with OK and cancel, and an
 // optional line above it saying why it is asked.
@@ -55,4 +55,4 @@ private:
     QStringList m_reasons;
 };
 
-} // namespace vel::credentials
+} // namespace vel::gui

@@ -4,7 +4,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace vel {
+namespace vel::gui {
 namespace {
 
 const QString kTahoma = QStringLiteral("Tahoma");
@@ -41,4 +41,4 @@ QFont WindowFont()
     return font;
 }
 
-} // namespace vel
+} // namespace vel::gui

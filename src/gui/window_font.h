@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QString>
 
-namespace vel {
+namespace vel::gui {
 
 // Where Debian's fonts-wine puts Wine's free Tahoma, made to Tahoma's metrics. It lies
 // outside fontconfig's folders, so the program loads it itself.
@@ -18,4 +18,4 @@ bool LoadTahomaWhereMissing(const QString& directory);
 // has it.
 [[nodiscard]] QFont WindowFont();
 
-} // namespace vel
+} // namespace vel::gui

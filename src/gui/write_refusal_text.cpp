@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace vel {
+namespace vel::gui {
 namespace {
 
 // The caption beside a field that "Применить" checks, as the window shows it.
@@ -27,9 +27,9 @@ QString Caption(std::string_view field)
 
 } // namespace
 
-QString WriteRefusalText(const MainUnit::EditRefusal& refusal)
+QString WriteRefusalText(const core::EditRefusal& refusal)
 {
-    using MainUnit::FieldProblem;
+    using core::FieldProblem;
     const QString caption = Caption(refusal.field);
     switch (refusal.problem) {
     case FieldProblem::NotAMask:
@@ -64,4 +64,4 @@ QString MissingNetworkOctetText(const std::string& octet)
         .arg(QString::fromStdString(octet));
 }
 
-} // namespace vel
+} // namespace vel::gui

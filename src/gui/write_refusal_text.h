@@ -7,13 +7,13 @@
 #include "core/write_checks.h"
 
 // What the main window says when "Применить" writes nothing, in the window's words.
-namespace vel {
+namespace vel::gui {
 
 // Names the field by its caption in the window and says what it lacks.
-[[nodiscard]] QString WriteRefusalText(const MainUnit::EditRefusal& refusal);
+[[nodiscard]] QString WriteRefusalText(const core::EditRefusal& refusal);
 
 // The read-out behind the window lacks one of the unit's network octets (named as the page
 // names it): a write built from it would set the unit's address to zeros.
 [[nodiscard]] QString MissingNetworkOctetText(const std::string& octet);
 
-} // namespace vel
+} // namespace vel::gui

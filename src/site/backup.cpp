@@ -1,4 +1,4 @@
-#include "backup.h"
+#include "site/backup.h"
 
 #include <algorithm>
 #include <map>
@@ -19,10 +19,11 @@ BackupParse Refused(std::string error)
     return parse;
 }
 
-const catalogue::ReadEntry* ReadEntry(std::string_view name)
+const core::catalogue::ReadEntry* ReadEntry(std::string_view name)
 {
-    const auto found = std::ranges::find(catalogue::kReadOrder, name, &catalogue::ReadEntry::name);
-    return found == catalogue::kReadOrder.end() ? nullptr : &*found;
+    const auto found =
+        std::ranges::find(core::catalogue::kReadOrder, name, &core::catalogue::ReadEntry::name);
+    return found == core::catalogue::kReadOrder.end() ? nullptr : &*found;
 }
 
 bool IsWordCharacter(char c)
@@ -31,15 +32,15 @@ bool IsWordCharacter(char c)
 }
 
 // What the value must be for the setting, or empty when it is one a read-out gives.
-std::string_view ValueRule(const catalogue::ReadEntry& entry, std::string_view value)
+std::string_view ValueRule(const core::catalogue::ReadEntry& entry, std::string_view value)
 {
-    if (entry.name == catalogue::kVelType) {
-        const bool marker =
-            value == kMarkerTerminal || value == kMarkerCentral || value == kMarkerUnknown;
+    if (entry.name == core::catalogue::kVelType) {
+        const bool marker = value == core::kMarkerTerminal || value == core::kMarkerCentral ||
+                            value == core::kMarkerUnknown;
         return marker ? std::string_view() : "VELTN, VELGL or VELUNK";
     }
     // A list's selection is a word; an unselected list gives nothing.
-    if (entry.by == catalogue::ReadBy::Select)
+    if (entry.by == core::catalogue::ReadBy::Select)
         return std::ranges::all_of(value, IsWordCharacter) ? std::string_view()
                                                            : "letters, digits or \"_\" only";
     // Texts are the settings named S...; the others are numbers: bytes (B...), words (W...)
@@ -50,7 +51,7 @@ std::string_view ValueRule(const catalogue::ReadEntry& entry, std::string_view v
                         : entry.name.find('b') != std::string::npos ? 1
                                                                     : 255;
     const bool digits = std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
-    const std::optional<int> number = digits ? ToInteger(value) : std::nullopt;
+    const std::optional<int> number = digits ? core::ToInteger(value) : std::nullopt;
     if (number && *number <= largest)
         return {};
     return largest == 65535 ? "a whole number from 0 to 65535, digits only"
@@ -60,11 +61,11 @@ std::string_view ValueRule(const catalogue::ReadEntry& entry, std::string_view v
 
 } // namespace
 
-std::string BackupText(const SettingsList& settings)
+std::string BackupText(const core::SettingsList& settings)
 {
     std::string text;
     for (const std::string& line : settings.Lines())
-        text += ToolsUnit::EscapeControlBytes(line) + "\n";
+        text += core::EscapeControlBytes(line) + "\n";
     return text;
 }
 
@@ -84,22 +85,21 @@ BackupParse ParseBackup(std::string_view text)
         if (eq == std::string_view::npos)
             return Refused(where + "no \"=\" in the line");
         const std::string_view name = line.substr(0, eq);
-        const catalogue::ReadEntry* entry = ReadEntry(name);
+        const core::catalogue::ReadEntry* entry = ReadEntry(name);
         if (entry == nullptr)
-            return Refused(where + "unknown name \"" + ToolsUnit::EscapeControlBytes(name) + "\"");
-        const std::optional<std::string> value =
-            ToolsUnit::UnescapeControlBytes(line.substr(eq + 1));
+            return Refused(where + "unknown name \"" + core::EscapeControlBytes(name) + "\"");
+        const std::optional<std::string> value = core::UnescapeControlBytes(line.substr(eq + 1));
         if (!value)
             return Refused(where + "a backslash that does not start an escape like \\x0d");
         if (const std::string_view rule = ValueRule(*entry, *value); !rule.empty())
             return Refused(where + std::string(name) + " holds \"" +
-                           ToolsUnit::EscapeControlBytes(*value) +
+                           core::EscapeControlBytes(*value) +
                            "\", which no unit gives: " + std::string(rule));
         if (!values.emplace(std::string(name), *value).second)
             return Refused(where + "\"" + std::string(name) + "\" appears twice");
     }
     BackupParse parse;
-    for (const catalogue::ReadEntry& entry : catalogue::kReadOrder) {
+    for (const core::catalogue::ReadEntry& entry : core::catalogue::kReadOrder) {
         const auto found = values.find(entry.name);
         if (found == values.end())
             return Refused("\"" + std::string(entry.name) + "\" is missing");

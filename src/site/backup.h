@@ -10,11 +10,11 @@
 namespace vel::site {
 
 // The backup of a read-out, LF line ends: what velctl read prints.
-[[nodiscard]] std::string BackupText(const SettingsList& settings);
+[[nodiscard]] std::string BackupText(const core::SettingsList& settings);
 
 struct BackupParse {
-    SettingsList settings; // the 63 lines in the read-out's order
-    std::string error;     // why the text is no backup, naming the line; settings empty then
+    core::SettingsList settings; // the 63 lines in the read-out's order
+    std::string error;           // why the text is no backup, naming the line; settings empty then
 };
 
 // Reads a backup (LF or CR LF line ends), each name of the read-out once, in any order. Every

@@ -1,4 +1,4 @@
-#include "csv.h"
+#include "site/csv.h"
 
 namespace vel::site {
 namespace {

@@ -1,4 +1,4 @@
-#include "inventory.h"
+#include "site/inventory.h"
 
 #include <algorithm>
 #include <mutex>
@@ -8,10 +8,10 @@
 #include "core/field_edit.h"
 #include "core/parameter_catalogue.h"
 #include "core/vel_type.h"
-#include "csv.h"
+#include "site/csv.h"
 #include "device/read_out.h"
-#include "edited_list.h"
-#include "task_threads.h"
+#include "site/edited_list.h"
+#include "site/task_threads.h"
 
 namespace vel::site {
 namespace {
@@ -52,9 +52,8 @@ InventoryRow ReadRow(const Address& address, const InventoryRequest& request,
     const std::string text = AddressText(address.number);
     if (const auto found = request.identities.find(text); found != request.identities.end())
         row.identity = found->second;
-    HTTPToolsUnit::ReadResult read =
-        HTTPToolsUnit::ReadVelSettings(text, request.password, cutReads);
-    row.interrupted = read.code != DeviceResult::Ok && cutReads.stop_requested();
+    device::ReadResult read = device::ReadVelSettings(text, request.password, cutReads);
+    row.interrupted = read.code != core::DeviceResult::Ok && cutReads.stop_requested();
     row.result = read.code;
     row.message = std::move(read.message);
     row.settings = std::move(read.settings);
@@ -75,9 +74,9 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         ++m_state.done;
-        if (row.result != DeviceResult::NoConnection)
+        if (row.result != core::DeviceResult::NoConnection)
             ++m_state.found;
-        if (IsListed(row) && row.result != DeviceResult::Ok)
+        if (IsListed(row) && row.result != core::DeviceResult::Ok)
             ++m_state.failures;
         m_rows[index] = std::move(row);
         for (; m_next < m_rows.size() && m_rows[m_next]; ++m_next) {
@@ -101,13 +100,14 @@ private:
 
 bool IsListed(const InventoryRow& row)
 {
-    return row.named || row.result != DeviceResult::NoConnection;
+    return row.named || row.result != core::DeviceResult::NoConnection;
 }
 
-std::map<std::string, TCEVELDevice> IdentitiesByAddress(const std::vector<TCEVELDevice>& units)
+std::map<std::string, core::TCEVELDevice>
+IdentitiesByAddress(const std::vector<core::TCEVELDevice>& units)
 {
-    std::map<std::string, TCEVELDevice> identities;
-    for (const TCEVELDevice& unit : units)
+    std::map<std::string, core::TCEVELDevice> identities;
+    for (const core::TCEVELDevice& unit : units)
         identities.emplace(unit.IPAddress, unit);
     return identities;
 }
@@ -128,9 +128,9 @@ std::vector<std::string> InventoryHeader()
 {
     std::vector<std::string> header = {"address", "mac",    "type",   "version",
                                        "name",    "result", "message"};
-    for (const std::string_view field : MainUnit::FieldNames())
+    for (const std::string_view field : core::FieldNames())
         header.emplace_back(field);
-    for (const catalogue::ReadEntry& entry : catalogue::kReadOrder)
+    for (const core::catalogue::ReadEntry& entry : core::catalogue::kReadOrder)
         header.emplace_back(entry.name);
     return header;
 }
@@ -146,15 +146,15 @@ std::vector<std::string> InventoryRecord(const InventoryRow& row)
     }
     record.push_back(std::to_string(static_cast<int>(row.result)));
     record.push_back(row.message);
-    const bool read = row.result == DeviceResult::Ok;
-    const TVelType kind = ToolsUnit::GetVelType(row.settings);
-    const std::optional<MainUnit::WindowFields> shown =
+    const bool read = row.result == core::DeviceResult::Ok;
+    const core::TVelType kind = core::GetVelType(row.settings);
+    const std::optional<core::WindowFields> shown =
         read ? FilledFields(row.settings) : std::nullopt;
-    for (const std::string_view field : MainUnit::FieldNames()) {
-        const bool written = shown && MainUnit::KindWritesField(kind, field);
-        record.push_back(written ? MainUnit::FieldText(*shown, field) : std::string());
+    for (const std::string_view field : core::FieldNames()) {
+        const bool written = shown && core::KindWritesField(kind, field);
+        record.push_back(written ? core::FieldText(*shown, field) : std::string());
     }
-    for (const catalogue::ReadEntry& entry : catalogue::kReadOrder)
+    for (const core::catalogue::ReadEntry& entry : core::catalogue::kReadOrder)
         record.push_back(read ? row.settings.Value(entry.name) : std::string());
     for (std::string& cell : record)
         cell = InertCell(cell);

@@ -10,21 +10,21 @@
 #include "core/device_result.h"
 #include "core/discovery_answer.h"
 #include "core/settings_list.h"
-#include "job_defaults.h"
-#include "progress.h"
-#include "stop_requests.h"
-#include "targets.h"
+#include "site/job_defaults.h"
+#include "site/progress.h"
+#include "site/stop_requests.h"
+#include "site/targets.h"
 
 namespace vel::site {
 
 struct InventoryRow {
     std::uint32_t address = 0;
-    bool named = false;                   // given on its own, so always listed
-    std::optional<TCEVELDevice> identity; // the search's answer for the address, if any
-    DeviceResult result = DeviceResult::Ok;
-    bool interrupted = false; // a stop request cut the read
-    std::string message;      // the operator's message of a failure
-    SettingsList settings;    // the 63 lines when result is 0
+    bool named = false;                         // given on its own, so always listed
+    std::optional<core::TCEVELDevice> identity; // the search's answer for the address, if any
+    core::DeviceResult result = core::DeviceResult::Ok;
+    bool interrupted = false;    // a stop request cut the read
+    std::string message;         // the operator's message of a failure
+    core::SettingsList settings; // the 63 lines when result is 0
 };
 
 // Whether the row belongs in the table: a named address always, a swept or searched one only
@@ -32,12 +32,12 @@ struct InventoryRow {
 [[nodiscard]] bool IsListed(const InventoryRow& row);
 
 // Identities by address text, the first answer of each address.
-[[nodiscard]] std::map<std::string, TCEVELDevice>
-IdentitiesByAddress(const std::vector<TCEVELDevice>& units);
+[[nodiscard]] std::map<std::string, core::TCEVELDevice>
+IdentitiesByAddress(const std::vector<core::TCEVELDevice>& units);
 
 struct InventoryRequest {
     Targets targets;
-    std::map<std::string, TCEVELDevice> identities; // the search's units, when it ran
+    std::map<std::string, core::TCEVELDevice> identities; // the search's units, when it ran
     int jobs = kInventoryJobs;
     std::string password;
 };

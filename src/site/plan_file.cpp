@@ -1,4 +1,4 @@
-#include "plan_file.h"
+#include "site/plan_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 
 #include "core/byte_escaping.h"
 #include "core/parameter_catalogue.h"
-#include "csv.h"
-#include "spreadsheet_text.h"
-#include "targets.h"
+#include "site/csv.h"
+#include "site/spreadsheet_text.h"
+#include "site/targets.h"
 
 namespace vel::site {
 namespace {
@@ -38,7 +38,7 @@ std::string Where(int line, std::string_view column)
 
 std::string Quoted(std::string_view text)
 {
-    return "\"" + ToolsUnit::EscapeControlBytes(text) + "\"";
+    return "\"" + core::EscapeControlBytes(text) + "\"";
 }
 
 std::string Lowered(std::string_view text)
@@ -69,11 +69,11 @@ const std::map<std::string, Column>& KnownColumns()
         };
         add(kAddressColumn, ColumnRole::Address);
         add(kMacColumn, ColumnRole::Mac);
-        for (const std::string_view name : MainUnit::FieldNames())
+        for (const std::string_view name : core::FieldNames())
             add(name, ColumnRole::Field);
         for (const std::string_view name : kSearchColumns)
             add(name, ColumnRole::Recorded);
-        for (const catalogue::ReadEntry& entry : catalogue::kReadOrder)
+        for (const core::catalogue::ReadEntry& entry : core::catalogue::kReadOrder)
             add(entry.name, ColumnRole::Recorded);
         for (const std::string_view name : kNoteColumns)
             add(name, ColumnRole::Note);
@@ -210,10 +210,10 @@ ParsedPlan ParsePlan(std::string_view bytes)
             case ColumnRole::Field: {
                 if (value.empty())
                     break;
-                MainUnit::ParsedEdit parsed = MainUnit::ParseFieldEdit(column.name + "=" + value);
+                core::ParsedEdit parsed = core::ParseFieldEdit(column.name + "=" + value);
                 std::string why;
                 if (!parsed.edit) {
-                    why = ToolsUnit::EscapeControlBytes(parsed.error);
+                    why = core::EscapeControlBytes(parsed.error);
                     if (column.name != kVolumeField)
                         return Refused(Where(row.line, column.name) + why);
                 }

@@ -15,8 +15,8 @@ namespace vel::site {
 // A cell of a window field (apply's FIELD name), parsed as FIELD=VALUE.
 struct PlanEdit {
     std::string field;
-    std::string value;        // the cell's text
-    MainUnit::FieldEdit edit; // empty when the value is refused: see error
+    std::string value;    // the cell's text
+    core::FieldEdit edit; // empty when the value is refused: see error
     // Why FIELD=VALUE is refused. Only a volume gets here: the window shows the unit's own
     // volume text, whatever it is, so the cell is judged once the unit has been read.
     std::string error;

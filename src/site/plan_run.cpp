@@ -1,4 +1,4 @@
-#include "plan_run.h"
+#include "site/plan_run.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,44 +9,44 @@
 #include "core/integer_text.h"
 #include "core/parameter_catalogue.h"
 #include "device/read_out.h"
-#include "edited_list.h"
-#include "targets.h"
-#include "task_threads.h"
+#include "site/edited_list.h"
+#include "site/targets.h"
+#include "site/task_threads.h"
 
 namespace vel::site {
 namespace {
 
 struct ReadBack {
-    DeviceResult code = DeviceResult::OtherFailure;
+    core::DeviceResult code = core::DeviceResult::OtherFailure;
     std::string message;
-    SettingsList settings;
+    core::SettingsList settings;
     bool cut = false; // a stop request ended the read
 };
 
 ReadBack Read(const std::string& address, const std::string& password, std::stop_token cutReads)
 {
-    HTTPToolsUnit::ReadResult result = HTTPToolsUnit::ReadVelSettings(address, password, cutReads);
+    device::ReadResult result = device::ReadVelSettings(address, password, cutReads);
     return {result.code, std::move(result.message), std::move(result.settings),
-            result.code != DeviceResult::Ok && cutReads.stop_requested()};
+            result.code != core::DeviceResult::Ok && cutReads.stop_requested()};
 }
 
 // A row after the first step: either its final outcome, or the list to write.
 struct PreparedRow {
     bool started = false;
     std::optional<RowOutcome> final;
-    SettingsList before;
-    SettingsList applyList;
+    core::SettingsList before;
+    core::SettingsList applyList;
     std::vector<std::string> editedFields;
     std::optional<std::uint32_t> movesTo;
     std::vector<PlanRefusal> refusals;
 };
 
 // The unit's own address as a list holds it in its four octet lines.
-std::uint32_t OwnAddress(const SettingsList& list)
+std::uint32_t OwnAddress(const core::SettingsList& list)
 {
     std::uint32_t address = 0;
-    for (const std::string_view name : catalogue::kOwnAddress) {
-        const int octet = std::clamp(ToInteger(list.Value(name)).value_or(0), 0, 255);
+    for (const std::string_view name : core::catalogue::kOwnAddress) {
+        const int octet = std::clamp(core::ToInteger(list.Value(name)).value_or(0), 0, 255);
         address = address << 8 | static_cast<std::uint32_t>(octet);
     }
     return address;
@@ -64,7 +64,7 @@ std::optional<RowOutcome> MacRefusal(const PlanRow& row, const PlanRequest& requ
 {
     RowOutcome outcome = Final(RowStatus::MacMismatch);
     if (const auto found = request.answered.find(row.address); found != request.answered.end()) {
-        for (const TCEVELDevice& unit : found->second)
+        for (const core::TCEVELDevice& unit : found->second)
             outcome.answeredBy.push_back(unit.MACAddress);
     }
     if (outcome.answeredBy.size() == 1 && outcome.answeredBy.front() == row.mac)
@@ -73,7 +73,7 @@ std::optional<RowOutcome> MacRefusal(const PlanRow& row, const PlanRequest& requ
 }
 
 // What the search reported for the row's address, when one unit alone answered there.
-const TCEVELDevice* SearchedUnit(const PlanRow& row, const PlanRequest& request)
+const core::TCEVELDevice* SearchedUnit(const PlanRow& row, const PlanRequest& request)
 {
     const auto found = request.answered.find(row.address);
     if (found == request.answered.end() || found->second.size() != 1)
@@ -81,7 +81,7 @@ const TCEVELDevice* SearchedUnit(const PlanRow& row, const PlanRequest& request)
     return &found->second.front();
 }
 
-std::string_view SearchValue(const TCEVELDevice& unit, std::string_view column)
+std::string_view SearchValue(const core::TCEVELDevice& unit, std::string_view column)
 {
     if (column == "type")
         return unit.TypeName;
@@ -93,7 +93,7 @@ std::string_view SearchValue(const TCEVELDevice& unit, std::string_view column)
 // The cells of columns plan cannot write must still hold what the unit and the search have.
 void CheckRecordedCells(const PlanRow& row, const PlanRequest& request, PreparedRow& prepared)
 {
-    const TCEVELDevice* searched = SearchedUnit(row, request);
+    const core::TCEVELDevice* searched = SearchedUnit(row, request);
     for (const RecordedCell& cell : row.recorded) {
         const bool fromSearch =
             std::ranges::find(kSearchColumns, cell.column) != kSearchColumns.end();
@@ -101,12 +101,12 @@ void CheckRecordedCells(const PlanRow& row, const PlanRequest& request, Prepared
         if (!fromSearch) {
             const std::string has = prepared.before.Value(cell.column);
             if (!SameCell(cell.value, has))
-                reason = "the unit has \"" + ToolsUnit::EscapeControlBytes(has) +
+                reason = "the unit has \"" + core::EscapeControlBytes(has) +
                          "\"; this column records the unit's list and cannot be written";
         } else if (searched != nullptr) {
             const std::string_view has = SearchValue(*searched, cell.column);
             if (!SameCell(cell.value, has))
-                reason = "the search reports \"" + ToolsUnit::EscapeControlBytes(has) +
+                reason = "the search reports \"" + core::EscapeControlBytes(has) +
                          "\"; this column records the search's answer and cannot be written";
         } else if (row.mac.empty()) {
             reason = "no unit alone answered the search at " + row.address +
@@ -130,7 +130,7 @@ PreparedRow PrepareRow(const PlanRow& row, const PlanRequest& request, std::stop
         }
     }
     ReadBack read = Read(row.address, request.password, cutReads);
-    if (read.code != DeviceResult::Ok) {
+    if (read.code != core::DeviceResult::Ok) {
         RowOutcome outcome = Final(read.cut ? RowStatus::Interrupted : RowStatus::ReadFailed);
         outcome.device = read.code;
         outcome.detail = std::move(read.message);
@@ -140,19 +140,19 @@ PreparedRow PrepareRow(const PlanRow& row, const PlanRequest& request, std::stop
     prepared.before = std::move(read.settings);
     CheckRecordedCells(row, request, prepared);
 
-    const std::optional<MainUnit::WindowFields> shown = FilledFields(prepared.before);
-    std::vector<MainUnit::FieldEdit> edits;
+    const std::optional<core::WindowFields> shown = FilledFields(prepared.before);
+    std::vector<core::FieldEdit> edits;
     for (const PlanEdit& cell : row.edits) {
-        if (shown && cell.value == MainUnit::FieldText(*shown, cell.field))
+        if (shown && cell.value == core::FieldText(*shown, cell.field))
             continue;
         if (!cell.edit) {
             prepared.refusals.push_back({row.line, cell.field, cell.error});
             continue;
         }
         if (shown) {
-            MainUnit::WindowFields edited = *shown;
+            core::WindowFields edited = *shown;
             cell.edit(edited);
-            if (MainUnit::FieldText(edited, cell.field) == MainUnit::FieldText(*shown, cell.field))
+            if (core::FieldText(edited, cell.field) == core::FieldText(*shown, cell.field))
                 continue;
         }
         edits.push_back(cell.edit);
@@ -165,14 +165,14 @@ PreparedRow PrepareRow(const PlanRow& row, const PlanRequest& request, std::stop
         return prepared;
     }
 
-    const TVelType kind = ToolsUnit::GetVelType(prepared.before);
+    const core::TVelType kind = core::GetVelType(prepared.before);
     RowOutcome mismatch = Final(RowStatus::KindMismatch);
     for (const std::string& field : prepared.editedFields) {
-        if (!MainUnit::KindWritesField(kind, field))
+        if (!core::KindWritesField(kind, field))
             mismatch.fields.push_back(field);
     }
     if (!mismatch.fields.empty()) {
-        mismatch.unitKind = prepared.before.Value(catalogue::kVelType);
+        mismatch.unitKind = prepared.before.Value(core::catalogue::kVelType);
         prepared.final = std::move(mismatch);
         return prepared;
     }
@@ -237,20 +237,20 @@ void CheckSiteAddresses(const std::vector<PlanRow>& rows, std::vector<PreparedRo
 
 // The edited fields that the unit, read again, does not show as the written list sets them.
 // Both sides go through the window's fill, so a field compares as the window would show it.
-std::vector<std::string> FieldsNotShown(const PreparedRow& row, const SettingsList& after)
+std::vector<std::string> FieldsNotShown(const PreparedRow& row, const core::SettingsList& after)
 {
-    SettingsList expected = row.before;
+    core::SettingsList expected = row.before;
     for (const std::string& line : row.applyList.Lines()) {
-        const NameValue nv = SplitLine(line);
+        const core::NameValue nv = core::SplitLine(line);
         if (nv.hasSeparator && expected.Contains(nv.name))
             expected.SetValue(nv.name, nv.value);
     }
-    const std::optional<MainUnit::WindowFields> planned = FilledFields(expected);
-    const std::optional<MainUnit::WindowFields> shown = FilledFields(after);
+    const std::optional<core::WindowFields> planned = FilledFields(expected);
+    const std::optional<core::WindowFields> shown = FilledFields(after);
     std::vector<std::string> differing;
     for (const std::string& field : row.editedFields) {
         if (!planned || !shown ||
-            MainUnit::FieldText(*planned, field) != MainUnit::FieldText(*shown, field))
+            core::FieldText(*planned, field) != core::FieldText(*shown, field))
             differing.push_back(field);
     }
     return differing;
@@ -262,10 +262,10 @@ RowOutcome WriteRow(const PlanRow& row, const PreparedRow& prepared, const PlanR
     const WriteResult write = WriteApplyList(row.address, prepared.applyList, request.password);
     RowOutcome outcome = Final(RowStatus::Written);
     outcome.httpStatus = write.status;
-    if (write.code != DeviceResult::Ok) {
+    if (write.code != core::DeviceResult::Ok) {
         outcome.status = RowStatus::WriteFailed;
         outcome.device = write.code;
-        outcome.detail = std::string(DeviceResultMessage(write.code));
+        outcome.detail = std::string(core::DeviceResultMessage(write.code));
         return outcome;
     }
     if (prepared.movesTo) {
@@ -273,7 +273,7 @@ RowOutcome WriteRow(const PlanRow& row, const PreparedRow& prepared, const PlanR
         return outcome;
     }
     ReadBack after = Read(row.address, request.password, cutReads);
-    if (after.code != DeviceResult::Ok) {
+    if (after.code != core::DeviceResult::Ok) {
         outcome.verified = after.cut ? Verification::NotChecked : Verification::ReadBackFailed;
         outcome.device = after.code;
         outcome.detail = std::move(after.message);
@@ -384,7 +384,7 @@ PlanResult RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
             prepared[i] = PrepareRow(rows[i], request, stop.cutReads);
             const std::optional<RowOutcome>& final = prepared[i].final;
             const bool answered = !final || (final->status != RowStatus::MacMismatch &&
-                                             final->device != DeviceResult::NoConnection);
+                                             final->device != core::DeviceResult::NoConnection);
             reporter.UnitDone(i, answered, final && !EndedWell(*final), std::nullopt);
         },
         [&] { return !stop.noNewUnits.stop_requested(); });
@@ -419,7 +419,7 @@ PlanResult RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
                 const std::size_t i = toWrite[k];
                 reporter.WriteStarted(i);
                 const RowOutcome outcome = WriteRow(rows[i], prepared[i], request, stop.cutReads);
-                reporter.UnitDone(i, outcome.device != DeviceResult::NoConnection,
+                reporter.UnitDone(i, outcome.device != core::DeviceResult::NoConnection,
                                   !EndedWell(outcome), outcome);
             },
             [&] { return !stop.noNewUnits.stop_requested(); });

@@ -10,10 +10,10 @@
 
 #include "core/device_result.h"
 #include "core/discovery_answer.h"
-#include "job_defaults.h"
-#include "plan_file.h"
-#include "progress.h"
-#include "stop_requests.h"
+#include "site/job_defaults.h"
+#include "site/plan_file.h"
+#include "site/progress.h"
+#include "site/stop_requests.h"
 
 namespace vel::site {
 
@@ -23,7 +23,7 @@ struct PlanRequest {
     std::string password;
     // The units that answered the search, by address. The search runs only when a row gives
     // a MAC or what the search reports (type, version, name).
-    std::map<std::string, std::vector<TCEVELDevice>> answered;
+    std::map<std::string, std::vector<core::TCEVELDevice>> answered;
 };
 
 // What became of a row.
@@ -50,7 +50,7 @@ enum class Verification {
 
 struct RowOutcome {
     RowStatus status = RowStatus::NotStarted;
-    DeviceResult device = DeviceResult::Ok;
+    core::DeviceResult device = core::DeviceResult::Ok;
     std::string detail;                   // the unit's or the fill's message, for the operator
     std::vector<std::string> fields;      // see RowStatus::KindMismatch, Verification::NotShown
     std::vector<std::string> answeredBy;  // see RowStatus::MacMismatch

@@ -1,4 +1,4 @@
-#include "spreadsheet_text.h"
+#include "site/spreadsheet_text.h"
 
 #include <algorithm>
 #include <array>
@@ -145,7 +145,7 @@ bool AllEmpty(const CsvRecord& record)
 CsvTable Refused(std::string error)
 {
     CsvTable table;
-    table.error = ToolsUnit::EscapeControlBytes(error);
+    table.error = core::EscapeControlBytes(error);
     return table;
 }
 

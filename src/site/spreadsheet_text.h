@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "csv.h"
+#include "site/csv.h"
 
 // Tables as installers save them from Excel and LibreOffice Calc: UTF-8 with or without a byte
 // order mark, or Windows-1251 from a Russian Windows; separated by commas, semicolons or tabs;

@@ -1,4 +1,4 @@
-#include "targets.h"
+#include "site/targets.h"
 
 #include <charconv>
 
@@ -54,9 +54,9 @@ std::optional<std::string> AddNetwork(std::string_view base, std::string_view pr
 
 std::optional<std::uint32_t> AddressNumber(std::string_view text)
 {
-    if (!ToolsUnit::IsValidIpAddress(text))
+    if (!core::IsValidIpAddress(text))
         return std::nullopt;
-    return ToolsUnit::IpToLongWord(text);
+    return core::IpToLongWord(text);
 }
 
 std::string AddressText(std::uint32_t address)

@@ -1,4 +1,4 @@
-#include "task_threads.h"
+#include "site/task_threads.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "unit_search.h"
+#include "site/unit_search.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,12 +12,13 @@
 namespace vel::site {
 
 SearchOutcome Search(std::chrono::seconds duration,
-                     const std::function<void(const TCEVELDevice&)>& onUnit, std::stop_token stop)
+                     const std::function<void(const core::TCEVELDevice&)>& onUnit,
+                     std::stop_token stop)
 {
     SearchOutcome outcome;
     std::set<std::pair<std::string, std::string>> listed;
     // Runs on the listening thread, the only one that touches the list until it is joined.
-    const auto take = [&](const TCEVELDevice& device) {
+    const auto take = [&](const core::TCEVELDevice& device) {
         if (!listed.emplace(device.IPAddress, device.MACAddress).second)
             return;
         outcome.units.push_back(device);
@@ -25,7 +26,7 @@ SearchOutcome Search(std::chrono::seconds duration,
             onUnit(device);
     };
 
-    using discoverunit::TCEUDPThrd;
+    using discovery::TCEUDPThrd;
     // The listener is there before the request goes out, so no early answer is missed.
     TCEUDPThrd listener(take);
     if (listener.BindFailed()) {
@@ -34,8 +35,8 @@ SearchOutcome Search(std::chrono::seconds duration,
         return outcome;
     }
     try {
-        discoverunit::SendDiscoveryRequest(discoverunit::DiscoveryRequest);
-    } catch (const discoverunit::DiscoverySendError& error) {
+        discovery::SendDiscoveryRequest(core::DiscoveryRequest);
+    } catch (const discovery::DiscoverySendError& error) {
         listener.RequestStop();
         listener.Join();
         outcome.sent = false;
@@ -53,10 +54,10 @@ SearchOutcome Search(std::chrono::seconds duration,
     return outcome;
 }
 
-std::vector<SharedAddress> SharedAddresses(const std::vector<TCEVELDevice>& units)
+std::vector<SharedAddress> SharedAddresses(const std::vector<core::TCEVELDevice>& units)
 {
     std::vector<SharedAddress> all;
-    for (const TCEVELDevice& unit : units) {
+    for (const core::TCEVELDevice& unit : units) {
         auto entry = std::ranges::find(all, unit.IPAddress, &SharedAddress::address);
         if (entry == all.end())
             entry = all.insert(all.end(), SharedAddress{unit.IPAddress, {}});

@@ -15,14 +15,14 @@ struct SearchOutcome {
     bool sent = true;      // false when the request could not be sent from any address
     int errorNumber = 0;   // the socket error when it was not sent
     std::string description;
-    std::vector<TCEVELDevice> units; // every unit listed, in order of arrival
+    std::vector<core::TCEVELDevice> units; // every unit listed, in order of arrival
 };
 
 // One search as the discovery window's "Обновить" runs it: broadcasts the request and
 // listens for `duration`. onUnit runs on the calling thread for each unit the first time its
 // IP and MAC texts are seen, as the window lists it. A stop request ends the listening early.
 SearchOutcome Search(std::chrono::seconds duration,
-                     const std::function<void(const TCEVELDevice&)>& onUnit = {},
+                     const std::function<void(const core::TCEVELDevice&)>& onUnit = {},
                      std::stop_token stop = {});
 
 // An address answered by more than one MAC, the MACs in order of arrival.
@@ -30,6 +30,7 @@ struct SharedAddress {
     std::string address;
     std::vector<std::string> macs;
 };
-[[nodiscard]] std::vector<SharedAddress> SharedAddresses(const std::vector<TCEVELDevice>& units);
+[[nodiscard]] std::vector<SharedAddress>
+SharedAddresses(const std::vector<core::TCEVELDevice>& units);
 
 } // namespace vel::site

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vel::ToolsUnit {
+namespace vel::core {
 namespace {
 
 struct AddressCase {
@@ -270,4 +270,4 @@ TEST(NameAlphabet, EveryAsciiCharacterOutsideTheSetsIsRefused)
 }
 
 } // namespace
-} // namespace vel::ToolsUnit
+} // namespace vel::core

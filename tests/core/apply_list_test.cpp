@@ -7,7 +7,7 @@
 #include "core/apply_list.h"
 #include "support/fixtures.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 const std::string kPassword = "pw&=%_~1";
@@ -240,4 +240,4 @@ TEST(CarriesDevicePassword, NamesThePasswordLines)
 }
 
 } // namespace
-} // namespace vel::MainUnit
+} // namespace vel::core

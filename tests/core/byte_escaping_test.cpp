@@ -5,7 +5,7 @@
 
 #include "core/byte_escaping.h"
 
-namespace vel::ToolsUnit {
+namespace vel::core {
 namespace {
 
 TEST(EscapeControlBytes, ControlBytesDeleteAndBackslashBecomeHexEscapes)
@@ -54,4 +54,4 @@ TEST(UnescapeControlBytes, AcceptsCapitalHexAndRefusesAMalformedEscape)
 }
 
 } // namespace
-} // namespace vel::ToolsUnit
+} // namespace vel::core

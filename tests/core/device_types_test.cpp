@@ -5,7 +5,7 @@
 
 #include "core/device_types.h"
 
-namespace vel::discoverunit {
+namespace vel::core {
 namespace {
 
 TEST(DeviceTypes, RowsInTheirOrder)
@@ -51,4 +51,4 @@ TEST(DeviceTypes, KeyMustMatchAWholeName)
 }
 
 } // namespace
-} // namespace vel::discoverunit
+} // namespace vel::core

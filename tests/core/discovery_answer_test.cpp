@@ -9,7 +9,7 @@
 
 #include "core/discovery_answer.h"
 
-namespace vel::discoverunit {
+namespace vel::core {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -266,4 +266,4 @@ TEST(DiscoveryAnswer, EncodedNameIsCutToWhatOneLengthByteHolds)
 }
 
 } // namespace
-} // namespace vel::discoverunit
+} // namespace vel::core

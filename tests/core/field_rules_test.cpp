@@ -6,7 +6,7 @@
 #include "core/field_rules.h"
 #include "core/window_fields.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 TEST(TrimmedText, RemovesBlanksAndControlCharactersAtBothEndsOnly)
@@ -110,4 +110,4 @@ TEST(IsStreamAddressEnabled, OnlyEntriesAfterTheFirstNeedAnAddress)
 }
 
 } // namespace
-} // namespace vel::MainUnit
+} // namespace vel::core

@@ -6,7 +6,7 @@
 #include "core/write_checks.h"
 
 // Which field keeps "Применить" from writing, and why, kind by kind.
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 struct Refused {
@@ -185,4 +185,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 } // namespace
-} // namespace vel::MainUnit
+} // namespace vel::core

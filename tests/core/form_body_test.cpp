@@ -6,7 +6,7 @@
 
 #include "core/form_body.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::core {
 namespace {
 
 struct EncodeCase {
@@ -84,4 +84,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
 
 } // namespace
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::core

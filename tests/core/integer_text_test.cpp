@@ -5,7 +5,7 @@
 
 #include "core/integer_text.h"
 
-namespace vel {
+namespace vel::core {
 namespace {
 
 TEST(ToInteger, TakesOnlyAWholeDecimalNumber)
@@ -51,4 +51,4 @@ TEST(StrToInt, RaisesAnErrorQuotingTheText)
 }
 
 } // namespace
-} // namespace vel
+} // namespace vel::core

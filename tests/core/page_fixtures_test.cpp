@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vel::ToolsUnit {
+namespace vel::core {
 namespace {
 
 class UnitPage : public ::testing::TestWithParam<const char*> {};
@@ -19,10 +19,10 @@ TEST_P(UnitPage, EveryReadOutValue)
     const std::string base = GetParam();
     const std::string page = test::ReadFixture(base + "_uiadvanced.html");
     const std::vector<std::string> expected = test::FixtureLines(base + "_uiadvanced.expected");
-    ASSERT_EQ(expected.size() + 1, catalogue::kReadOrder.size());
-    for (std::size_t i = 1; i < catalogue::kReadOrder.size(); ++i) {
-        const auto& entry = catalogue::kReadOrder[i];
-        const std::string value = entry.by == catalogue::ReadBy::Select
+    ASSERT_EQ(expected.size() + 1, core::catalogue::kReadOrder.size());
+    for (std::size_t i = 1; i < core::catalogue::kReadOrder.size(); ++i) {
+        const auto& entry = core::catalogue::kReadOrder[i];
+        const std::string value = entry.by == core::catalogue::ReadBy::Select
                                       ? GetSelectValue(entry.name, page)
                                       : GetInputValue(entry.name, page);
         EXPECT_EQ(std::string(entry.name) + "=" + value, expected[i - 1]);
@@ -32,4 +32,4 @@ TEST_P(UnitPage, EveryReadOutValue)
 INSTANTIATE_TEST_SUITE_P(Fixtures, UnitPage, ::testing::Values("terminal", "central"));
 
 } // namespace
-} // namespace vel::ToolsUnit
+} // namespace vel::core

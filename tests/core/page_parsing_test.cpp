@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vel::ToolsUnit {
+namespace vel::core {
 namespace {
 
 struct FieldCase {
@@ -398,4 +398,4 @@ TEST(SplitHostPort, FirstAddressAndPortInTheText)
 }
 
 } // namespace
-} // namespace vel::ToolsUnit
+} // namespace vel::core

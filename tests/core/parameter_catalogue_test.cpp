@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vel::catalogue {
+namespace vel::core::catalogue {
 namespace {
 
 // The read-out's lines as units number them, written out independently of the catalogue.
@@ -70,4 +70,4 @@ TEST(ParameterCatalogue, GroupsAndSlotsAreReadNames)
 }
 
 } // namespace
-} // namespace vel::catalogue
+} // namespace vel::core::catalogue

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace vel {
+namespace vel::core {
 namespace {
 
 std::vector<std::string> AllMatches(const Regex& regex, std::string_view text)
@@ -187,4 +187,4 @@ TEST(Regex, StepLimitCountsOnlySearchesThatRunAway)
 }
 
 } // namespace
-} // namespace vel
+} // namespace vel::core

@@ -9,7 +9,7 @@
 #include "core/settings_fill.h"
 #include "support/fixtures.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 SettingsList List(std::initializer_list<std::string> lines)
@@ -375,4 +375,4 @@ TEST(TstFileContent, EveryLineEndsWithCrLf)
 }
 
 } // namespace
-} // namespace vel::MainUnit
+} // namespace vel::core

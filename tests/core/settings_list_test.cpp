@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vel {
+namespace vel::core {
 namespace {
 
 TEST(SettingsList, LookUpIsExactAndAbsentNamesGiveEmptyText)
@@ -56,4 +56,4 @@ TEST(SplitLine, AtTheFirstSeparator)
 }
 
 } // namespace
-} // namespace vel
+} // namespace vel::core

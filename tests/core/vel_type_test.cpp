@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vel::ToolsUnit {
+namespace vel::core {
 namespace {
 
 TEST(ParseVelTypeFromStatus, SignaturesWithTerminalOverridingCentral)
@@ -61,4 +61,4 @@ TEST(GetVelType, KindOfAParsedStatusPage)
 }
 
 } // namespace
-} // namespace vel::ToolsUnit
+} // namespace vel::core

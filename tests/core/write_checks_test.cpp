@@ -6,7 +6,7 @@
 
 #include "core/write_checks.h"
 
-namespace vel::MainUnit {
+namespace vel::core {
 namespace {
 
 WindowFields TerminalUnit()
@@ -251,4 +251,4 @@ TEST(FirstMissingNetworkOctet, NamesTheFirstAddressMaskOrGatewayOctetNotFound)
 }
 
 } // namespace
-} // namespace vel::MainUnit
+} // namespace vel::core

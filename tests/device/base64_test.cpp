@@ -4,7 +4,7 @@
 
 #include "device/base64.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
 struct Base64Case {
@@ -42,4 +42,4 @@ TEST(Base64Encoding, CoversEveryByteValueWithoutLineBreaks)
 }
 
 } // namespace
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

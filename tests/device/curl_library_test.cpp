@@ -6,7 +6,7 @@
 #include "device/curl_library.h"
 #include "device/http_client.h"
 
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
 TEST(CurlLibrary, SystemLibraryLoadsOnceWithEveryFunction)
@@ -47,4 +47,4 @@ TEST(CurlLibrary, ClientWithoutLibraryFailsEveryRequest)
 }
 
 } // namespace
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

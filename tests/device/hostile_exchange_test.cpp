@@ -14,7 +14,7 @@
 
 // The window's read-out and write path (the device layer it shares with velctl) against
 // misbehaving units on loopback addresses 127.0.94.x.
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
 using namespace std::chrono_literals;
@@ -42,9 +42,9 @@ ReadOut Read(const std::string& address)
     return read;
 }
 
-SettingsList WriteList()
+core::SettingsList WriteList()
 {
-    return SettingsList({"L=uiradvanced.html", "B277b7=0", "B0=192"});
+    return core::SettingsList({"L=uiradvanced.html", "B277b7=0", "B0=192"});
 }
 
 TEST(HostileUnit, TricklingHeaderFailsTheReadOutAfterItsOverallBound)
@@ -52,8 +52,8 @@ TEST(HostileUnit, TricklingHeaderFailsTheReadOutAfterItsOverallBound)
     const std::string address = "127.0.94.10";
     SERVE(unit, address, (std::vector<Reply>{TrickledHeader(1500ms, 40)}));
     const ReadOut read = Read(address);
-    EXPECT_EQ(read.result.code, DeviceResult::OtherFailure);
-    EXPECT_EQ(read.result.message, kMessageOtherFailure);
+    EXPECT_EQ(read.result.code, core::DeviceResult::OtherFailure);
+    EXPECT_EQ(read.result.message, core::kMessageOtherFailure);
     EXPECT_GE(read.took, 29s);
     EXPECT_LT(read.took, 50s);
 }
@@ -67,13 +67,13 @@ TEST(HostileUnit, ChunkedAnswersWithATrailerAreWhole)
                               Send(ChunkedWithTrailer(200, StatusPage(kind))),
                               Send(ChunkedWithTrailer(200, "saved"))}));
     const ReadOut read = Read(address);
-    ASSERT_EQ(read.result.code, DeviceResult::Ok) << read.result.message;
+    ASSERT_EQ(read.result.code, core::DeviceResult::Ok) << read.result.message;
     EXPECT_EQ(read.result.settings.Value("VELTYPE"), "VELTN");
     EXPECT_EQ(read.result.settings.Value("B3"), "50");
     EXPECT_EQ(read.result.settings.Value("S98"), "hall");
 
     const WriteResult written = PostSettings(address, WriteList(), kPassword);
-    EXPECT_EQ(written.code, DeviceResult::Ok);
+    EXPECT_EQ(written.code, core::DeviceResult::Ok);
     EXPECT_EQ(written.httpStatus, 200);
 }
 
@@ -86,7 +86,7 @@ TEST(HostileUnit, WriteAnswersOtherThanSuccessKeepTheirStatus)
             address, 65480, {Send(HttpAnswer(status, "Refused", "no"), Reply::Then::Close)});
         ASSERT_TRUE(unit.Bound());
         const WriteResult written = PostSettings(address, WriteList(), kPassword);
-        EXPECT_EQ(written.code, DeviceResult::Ok);
+        EXPECT_EQ(written.code, core::DeviceResult::Ok);
         EXPECT_EQ(written.httpStatus, status);
         EXPECT_EQ(Posts(unit), 1);
     }
@@ -103,16 +103,16 @@ TEST(HostileUnit, PagesWithoutTheUnitsAddressesGiveAReadOutNoWriteMayBeBuiltFrom
         const ScriptedHttpServer unit(address, 65480, UnitReplies(page, kind));
         ASSERT_TRUE(unit.Bound());
         const ReadOut read = Read(address);
-        ASSERT_EQ(read.result.code, DeviceResult::Ok);
+        ASSERT_EQ(read.result.code, core::DeviceResult::Ok);
         EXPECT_EQ(read.result.settings.Size(), 63u);
-        EXPECT_EQ(MainUnit::FirstMissingNetworkOctet(read.result.settings),
+        EXPECT_EQ(core::FirstMissingNetworkOctet(read.result.settings),
                   std::optional<std::string>("B0"));
     }
     const std::string address = "127.0.94.30";
     SERVE(whole, address, UnitReplies(Ok(ConfigPage(UsualFields(kind))), kind));
     const ReadOut read = Read(address);
-    ASSERT_EQ(read.result.code, DeviceResult::Ok);
-    EXPECT_EQ(MainUnit::FirstMissingNetworkOctet(read.result.settings), std::nullopt);
+    ASSERT_EQ(read.result.code, core::DeviceResult::Ok);
+    EXPECT_EQ(core::FirstMissingNetworkOctet(read.result.settings), std::nullopt);
 }
 
 // A client that sends the request once more after a 401, as the page reader does.
@@ -143,4 +143,4 @@ TEST(HttpClientBound, CoversTheRepeatAfterAChallengeToo)
 }
 
 } // namespace
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -14,7 +14,7 @@
 
 // Every case talks to real servers on its own loopback address, so that ports 65480 and 80
 // can be bound per case.
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
 using namespace std::chrono_literals;
@@ -58,7 +58,7 @@ TEST(GetPage, ReadsThePageOnTheServicePortAfterOneChallenge)
 
     const PageResult result = GetPage(address, "uiadvanced.html", 0, kPassword);
 
-    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_EQ(result.code, core::DeviceResult::Ok);
     EXPECT_EQ(result.port, kServicePort);
     EXPECT_EQ(result.text, kPage);
     const auto requests = unit.Requests();
@@ -80,7 +80,7 @@ TEST(GetPage, FallsBackToPort80WhenTheServicePortRefuses)
 
     const PageResult result = GetPage(address, "status", 0, kPassword);
 
-    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_EQ(result.code, core::DeviceResult::Ok);
     EXPECT_EQ(result.port, 80);
     EXPECT_EQ(result.text, kPage);
     EXPECT_EQ(unit.Requests().size(), 2U);
@@ -95,12 +95,12 @@ TEST(GetPage, WithPort80OnEntryNeverTriesTheServicePort)
     SKIP_UNLESS_BOUND(unit, address, 80);
 
     const PageResult found = GetPage(address, "status", 80, kPassword);
-    EXPECT_EQ(found.code, DeviceResult::Ok);
+    EXPECT_EQ(found.code, core::DeviceResult::Ok);
     EXPECT_EQ(found.port, 80);
     EXPECT_EQ(found.text, kPage);
 
     const PageResult missing = GetPage(address, "nothing.html", 80, kPassword);
-    EXPECT_EQ(missing.code, DeviceResult::PageNotFound);
+    EXPECT_EQ(missing.code, core::DeviceResult::PageNotFound);
     EXPECT_EQ(missing.port, 0);
     EXPECT_EQ(missing.text, "");
     EXPECT_EQ(service.Connections(), 0);
@@ -117,7 +117,7 @@ TEST(GetPage, RefusedCredentialsEndAfterExactlyTwoRequests)
 
     const PageResult result = GetPage(address, "status", 0, kPassword);
 
-    EXPECT_EQ(result.code, DeviceResult::AuthRefused);
+    EXPECT_EQ(result.code, core::DeviceResult::AuthRefused);
     EXPECT_EQ(result.port, 0);
     EXPECT_EQ(result.text, "");
     const auto requests = unit.Requests();
@@ -294,7 +294,7 @@ TEST(GetPage, ASlowButSteadyBodyIsReadWhole)
 
     const PageResult result = GetPage(address, "status", 0, kPassword);
 
-    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_EQ(result.code, core::DeviceResult::Ok);
     EXPECT_EQ(result.text, "0123456789abcdefghij");
 }
 
@@ -309,11 +309,11 @@ TEST(GetPage, APageBeyondEightMebibytesIsRefused)
     SKIP_UNLESS_BOUND(service, address, kServicePort);
 
     const PageResult fits = GetPage(address, "status", 0, kPassword);
-    EXPECT_EQ(fits.code, DeviceResult::Ok);
+    EXPECT_EQ(fits.code, core::DeviceResult::Ok);
     EXPECT_EQ(fits.text.size(), kLimit);
 
     const PageResult tooLarge = GetPage(address, "status", 0, kPassword);
-    EXPECT_EQ(tooLarge.code, DeviceResult::OtherFailure);
+    EXPECT_EQ(tooLarge.code, core::DeviceResult::OtherFailure);
     EXPECT_EQ(tooLarge.text, "");
 }
 
@@ -352,7 +352,7 @@ TEST(GetPage, ConnectionTimeOutOnTheServicePortFallsBackToPort80)
     PageResult result;
     const auto took = TimeOf([&] { result = GetPage(address, "status", 0, kPassword); });
 
-    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_EQ(result.code, core::DeviceResult::Ok);
     EXPECT_GE(took, 2950ms);
     EXPECT_LE(took, 3600ms);
     EXPECT_EQ(result.port, 80);
@@ -361,7 +361,7 @@ TEST(GetPage, ConnectionTimeOutOnTheServicePortFallsBackToPort80)
 TEST(GetPage, NoServerOnEitherPortIsNoConnection)
 {
     const PageResult result = GetPage("127.0.82.45", "status", 0, kPassword);
-    EXPECT_EQ(result.code, DeviceResult::NoConnection);
+    EXPECT_EQ(result.code, core::DeviceResult::NoConnection);
     EXPECT_EQ(result.port, 0);
     EXPECT_EQ(result.text, "");
 }
@@ -375,7 +375,7 @@ TEST(GetPage, LeadingZerosInTheAddressStillMeanDecimalOctets)
 
     const PageResult result = GetPage("127.000.082.046", "status", 0, kPassword);
 
-    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_EQ(result.code, core::DeviceResult::Ok);
     EXPECT_EQ(result.port, kServicePort);
 }
 
@@ -388,21 +388,21 @@ TEST(InvalidAddress, SendsNothingAndGivesOtherFailure)
     ScriptedHttpServer port80(address, 80, {Port80Answer()});
     SKIP_UNLESS_BOUND(service, address, kServicePort);
     SKIP_UNLESS_BOUND(port80, address, 80);
-    const SettingsList settings({"B244=80"});
+    const core::SettingsList settings({"B244=80"});
 
     for (const std::string text : {"", "127.0.82.300", " 127.0.82.47", "127.0.82.47 ",
                                    "127.0.82.47.", "127.0.82", "127.0.82.47:80", "localhost"}) {
         SCOPED_TRACE(text);
         for (const int port : {0, 80}) {
             const PageResult page = GetPage(text, "status", port, kPassword);
-            EXPECT_EQ(page.code, DeviceResult::OtherFailure);
+            EXPECT_EQ(page.code, core::DeviceResult::OtherFailure);
             EXPECT_EQ(page.port, 0);
             EXPECT_EQ(page.text, "");
         }
         EXPECT_EQ(GetPage(text, "status", kServicePort, kPassword).code,
-                  DeviceResult::OtherFailure);
+                  core::DeviceResult::OtherFailure);
         const WriteResult written = PostSettings(text, settings, kPassword);
-        EXPECT_EQ(written.code, DeviceResult::OtherFailure);
+        EXPECT_EQ(written.code, core::DeviceResult::OtherFailure);
         EXPECT_EQ(written.httpStatus, 0);
     }
     EXPECT_EQ(service.Connections(), 0);
@@ -410,8 +410,8 @@ TEST(InvalidAddress, SendsNothingAndGivesOtherFailure)
 }
 
 // The write.
-const SettingsList kSettings({"L=uiradvanced.html", "a=Пароль 1", "B244=80", "no separator", "=5",
-                              "S800=rtp://0.0.0.0:5555", "S98=Зал 1", "S900="});
+const core::SettingsList kSettings({"L=uiradvanced.html", "a=Пароль 1", "B244=80", "no separator",
+                                    "=5", "S800=rtp://0.0.0.0:5555", "S98=Зал 1", "S900="});
 const std::string kBody = "L=uiradvanced.html&a=%D0%9F%D0%B0%D1%80%D0%BE%D0%BB%D1%8C%201&"
                           "B244=80&S800=rtp%3A%2F%2F0.0.0.0%3A5555&S98=%D0%97%D0%B0%D0%BB%201&"
                           "S900=";
@@ -422,7 +422,7 @@ TEST(PostSettings, SendsOneFormPostWithTheCredentialsFromTheStart)
     ScriptedHttpServer service(address, kServicePort, {Send(HttpAnswer(200, "OK", "done"))});
     SKIP_UNLESS_BOUND(service, address, kServicePort);
 
-    EXPECT_EQ(PostSettings(address, kSettings, kPassword).code, DeviceResult::Ok);
+    EXPECT_EQ(PostSettings(address, kSettings, kPassword).code, core::DeviceResult::Ok);
 
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 1U);
@@ -456,7 +456,7 @@ TEST_P(PostSettingsAnswer, AnyWholeAnswerIsSuccess)
     SKIP_UNLESS_BOUND(service, answer.address, kServicePort);
     SKIP_UNLESS_BOUND(port80, answer.address, 80);
 
-    EXPECT_EQ(PostSettings(answer.address, kSettings, kPassword).code, DeviceResult::Ok);
+    EXPECT_EQ(PostSettings(answer.address, kSettings, kPassword).code, core::DeviceResult::Ok);
     EXPECT_EQ(service.Requests().size(), 1U);
     EXPECT_EQ(port80.Connections(), 0);
 }
@@ -519,9 +519,9 @@ TEST(PostSettings, AWhole401AnswerIsARefusedPassword)
     SKIP_UNLESS_BOUND(port80, address, 80);
 
     const WriteResult result = PostSettings(address, kSettings, kPassword);
-    EXPECT_EQ(result.code, DeviceResult::AuthRefused);
+    EXPECT_EQ(result.code, core::DeviceResult::AuthRefused);
     EXPECT_EQ(result.httpStatus, 401);
-    EXPECT_EQ(result.message, kMessageAuthRefused);
+    EXPECT_EQ(result.message, core::kMessageAuthRefused);
     EXPECT_EQ(service.Requests().size(), 1U);
     EXPECT_EQ(port80.Connections(), 0);
 }
@@ -533,7 +533,7 @@ TEST(PostSettings, FallsBackToPort80WhenTheServicePortRefuses)
     SKIP_UNLESS_BOUND(port80, address, 80);
 
     const WriteResult result = PostSettings(address, kSettings, kPassword);
-    EXPECT_EQ(result.code, DeviceResult::AuthRefused);
+    EXPECT_EQ(result.code, core::DeviceResult::AuthRefused);
     EXPECT_EQ(result.httpStatus, 401);
 
     const auto requests = port80.Requests();
@@ -546,8 +546,8 @@ TEST(PostSettings, FallsBackToPort80WhenTheServicePortRefuses)
 TEST(PostSettings, NoServerOnEitherPortIsNoConnection)
 {
     const WriteResult result = PostSettings("127.0.82.65", kSettings, kPassword);
-    EXPECT_EQ(result.code, DeviceResult::NoConnection);
-    EXPECT_EQ(result.message, kMessageNoConnection);
+    EXPECT_EQ(result.code, core::DeviceResult::NoConnection);
+    EXPECT_EQ(result.message, core::kMessageNoConnection);
 }
 
 // A window that goes away stops its device work from the GUI thread: a page read and a write
@@ -564,7 +564,7 @@ TEST(StopRequest, EndsAPageReadAndAWriteAtOnce)
             std::this_thread::sleep_for(200ms);
             stop.request_stop();
         });
-        DeviceResult code = DeviceResult::Ok;
+        core::DeviceResult code = core::DeviceResult::Ok;
         std::string message = "unset";
         const auto took = TimeOf([&] {
             if (write) {
@@ -578,7 +578,7 @@ TEST(StopRequest, EndsAPageReadAndAWriteAtOnce)
             }
         });
         stopper.join();
-        EXPECT_EQ(code, DeviceResult::OtherFailure) << "write " << write;
+        EXPECT_EQ(code, core::DeviceResult::OtherFailure) << "write " << write;
         EXPECT_EQ(message, "") << "write " << write;
         // The page read's own time-out is 2000 ms, the write's 30 s.
         EXPECT_LT(took, 1500ms) << "write " << write;
@@ -586,4 +586,4 @@ TEST(StopRequest, EndsAPageReadAndAWriteAtOnce)
 }
 
 } // namespace
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -8,7 +8,7 @@
 
 // The write's outcome: its code, the status the unit answered and what the operator is told,
 // on loopback addresses 127.0.85.x.
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
 using test::HttpAnswer;
@@ -17,7 +17,7 @@ using test::ScriptedHttpServer;
 using test::Send;
 
 const std::string kPassword = "secret12";
-const SettingsList kSettings({"L=uiradvanced.html", "B244=80"});
+const core::SettingsList kSettings({"L=uiradvanced.html", "B244=80"});
 constexpr int kServicePort = 65480;
 
 struct StatusCase {
@@ -74,7 +74,7 @@ TEST(PostWithStatus, RefusedServicePortTellsTheStatusOfPort80)
         GTEST_SKIP() << "cannot listen on " << address << ":80 (needs root)";
 
     const WriteResult result = PostSettings(address, kSettings, kPassword);
-    EXPECT_EQ(result.code, DeviceResult::AuthRefused);
+    EXPECT_EQ(result.code, core::DeviceResult::AuthRefused);
     EXPECT_EQ(result.httpStatus, 401);
     EXPECT_EQ(port80.Requests().size(), 1U);
 }
@@ -82,14 +82,14 @@ TEST(PostWithStatus, RefusedServicePortTellsTheStatusOfPort80)
 TEST(PostWithStatus, NoServerAndInvalidAddressTellNoStatus)
 {
     const WriteResult none = PostSettings("127.0.85.7", kSettings, kPassword);
-    EXPECT_EQ(none.code, DeviceResult::NoConnection);
+    EXPECT_EQ(none.code, core::DeviceResult::NoConnection);
     EXPECT_EQ(none.httpStatus, 0);
     EXPECT_EQ(none.message, "Нет ответа от ВЕЛ IP");
     const WriteResult invalid = PostSettings("127.0.85.300", kSettings, kPassword);
-    EXPECT_EQ(invalid.code, DeviceResult::OtherFailure);
+    EXPECT_EQ(invalid.code, core::DeviceResult::OtherFailure);
     EXPECT_EQ(invalid.httpStatus, 0);
     EXPECT_EQ(invalid.message, "");
 }
 
 } // namespace
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

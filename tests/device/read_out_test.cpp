@@ -14,7 +14,7 @@
 #include "support/skip.h"
 
 // Read-outs from real servers, each case on its own loopback address.
-namespace vel::HTTPToolsUnit {
+namespace vel::device {
 namespace {
 
 using test::HttpAnswer;
@@ -62,7 +62,7 @@ TEST(ReadVelSettings, ReadsBothPagesOnTheServicePortIntoTheReadOrder)
     SKIP_UNLESS_BOUND(port80, address, 80);
     const ReadResult result = ReadVelSettings(address, kPassword);
 
-    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_EQ(result.code, core::DeviceResult::Ok);
     EXPECT_TRUE(result.message.empty());
     EXPECT_EQ(result.settings.Lines(), kTerminalLines);
     std::vector<std::string> paths;
@@ -94,9 +94,9 @@ TEST(ReadVelSettings, AUnitOnlyOnPort80GivesBothPagesThere)
                         }));
     SKIP_UNLESS_BOUND(unit, address, 80);
     const ReadResult result = ReadVelSettings(address, kPassword);
-    const SettingsList& settings = result.settings;
+    const core::SettingsList& settings = result.settings;
 
-    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_EQ(result.code, core::DeviceResult::Ok);
     EXPECT_TRUE(result.message.empty());
     ASSERT_EQ(settings.Size(), 63U);
     EXPECT_EQ(settings.Lines()[0], "VELTYPE=VELGL");
@@ -116,9 +116,9 @@ TEST(ReadVelSettings, AnEmptyConfigurationPageStillGivesAllLines)
         test::UnitPages(kAuthorization, {{"/uiadvanced.html", ""}, {"/status", "id 43"}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
     const ReadResult result = ReadVelSettings(address, kPassword);
-    const SettingsList& settings = result.settings;
+    const core::SettingsList& settings = result.settings;
 
-    EXPECT_EQ(result.code, DeviceResult::Ok);
+    EXPECT_EQ(result.code, core::DeviceResult::Ok);
     ASSERT_EQ(settings.Size(), kTerminalLines.size());
     // The status page carries no kind signature: the kind is unknown, and no message.
     EXPECT_EQ(settings.Lines()[0], "VELTYPE=VELUNK");
@@ -130,7 +130,7 @@ TEST(ReadVelSettings, AnEmptyConfigurationPageStillGivesAllLines)
 }
 
 // Failures: the code, the operator's message, and no settings.
-void ExpectFailure(const std::string& address, std::string_view message, DeviceResult failure)
+void ExpectFailure(const std::string& address, std::string_view message, core::DeviceResult failure)
 {
     const ReadResult result = ReadVelSettings(address, kPassword);
 
@@ -145,12 +145,12 @@ TEST(ReadVelSettingsFailure, RefusedCredentials)
     LoopbackHttpServer unit(address, kServicePort,
                             test::UnitPages("Basic Og==", {{"/uiadvanced.html", kTerminalPage}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Ошибка авторизации", DeviceResult::AuthRefused);
+    ExpectFailure(address, "Ошибка авторизации", core::DeviceResult::AuthRefused);
 }
 
 TEST(ReadVelSettingsFailure, NoServerOnEitherPort)
 {
-    ExpectFailure("127.0.87.21", "Нет ответа от ВЕЛ IP", DeviceResult::NoConnection);
+    ExpectFailure("127.0.87.21", "Нет ответа от ВЕЛ IP", core::DeviceResult::NoConnection);
 }
 
 TEST(ReadVelSettingsFailure, ConfigurationPageNotFound)
@@ -159,7 +159,7 @@ TEST(ReadVelSettingsFailure, ConfigurationPageNotFound)
     LoopbackHttpServer unit(address, kServicePort,
                             test::UnitPages(kAuthorization, {{"/status", "ID 6"}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Неправильный запрос", DeviceResult::PageNotFound);
+    ExpectFailure(address, "Неправильный запрос", core::DeviceResult::PageNotFound);
 }
 
 TEST(ReadVelSettingsFailure, ConfigurationPageServerError)
@@ -167,7 +167,7 @@ TEST(ReadVelSettingsFailure, ConfigurationPageServerError)
     const std::string address = "127.0.87.23";
     ScriptedHttpServer unit(address, kServicePort, {Send(HttpAnswer(500, "Error", "x"))});
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Неизвестная ошибка", DeviceResult::OtherFailure);
+    ExpectFailure(address, "Неизвестная ошибка", core::DeviceResult::OtherFailure);
 }
 
 TEST(ReadVelSettingsFailure, StatusPageNotFoundIsAnUnknownKind)
@@ -176,7 +176,7 @@ TEST(ReadVelSettingsFailure, StatusPageNotFoundIsAnUnknownKind)
     LoopbackHttpServer unit(address, kServicePort,
                             test::UnitPages(kAuthorization, {{"/uiadvanced.html", kTerminalPage}}));
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Не определен тип ВЕЛ", DeviceResult::KindUnknown);
+    ExpectFailure(address, "Не определен тип ВЕЛ", core::DeviceResult::KindUnknown);
 }
 
 TEST(ReadVelSettingsFailure, StatusPageRefusedCredentials)
@@ -187,9 +187,9 @@ TEST(ReadVelSettingsFailure, StatusPageRefusedCredentials)
         address, kServicePort,
         {Send(HttpAnswer(200, "OK", kTerminalPage)), Send(HttpAnswer(401, "Unauthorized", ""))});
     SKIP_UNLESS_BOUND(unit, address, kServicePort);
-    ExpectFailure(address, "Не определен тип ВЕЛ", DeviceResult::KindUnknown);
+    ExpectFailure(address, "Не определен тип ВЕЛ", core::DeviceResult::KindUnknown);
     EXPECT_EQ(unit.Requests().size(), 3U);
 }
 
 } // namespace
-} // namespace vel::HTTPToolsUnit
+} // namespace vel::device

@@ -29,20 +29,20 @@ namespace vel::test {
 namespace {
 
 using namespace std::chrono_literals;
-using discoverunit::DiscoveryAnswer;
-using discoverunit::DiscoveryRequest;
-using discoverunit::SendDiscoveryRequest;
-using discoverunit::TCEUDPThrd;
+using core::DiscoveryAnswer;
+using core::DiscoveryRequest;
+using discovery::SendDiscoveryRequest;
+using discovery::TCEUDPThrd;
 
-const Bytes kRequestBytes(DiscoveryRequest.begin(), DiscoveryRequest.end());
+const Bytes kRequestBytes(core::DiscoveryRequest.begin(), core::DiscoveryRequest.end());
 // A stop is noticed within this, even on a loaded machine; a listener that waited for the
 // next datagram or for the whole burst would miss it.
 constexpr auto kStopBound = 1s;
 
 // Unit n (1..250): MAC 00:1A:2B:00:00:nn, IP 10.77.1.n+1, the given type code.
-DiscoveryAnswer UnitAnswer(int n, std::uint8_t typeCode = 240, std::string name = "")
+core::DiscoveryAnswer UnitAnswer(int n, std::uint8_t typeCode = 240, std::string name = "")
 {
-    DiscoveryAnswer answer;
+    core::DiscoveryAnswer answer;
     answer.mac = {0x00,
                   0x1A,
                   0x2B,
@@ -58,7 +58,7 @@ DiscoveryAnswer UnitAnswer(int n, std::uint8_t typeCode = 240, std::string name 
 
 void SendRequest()
 {
-    SendDiscoveryRequest(DiscoveryRequest);
+    SendDiscoveryRequest(core::DiscoveryRequest);
 }
 
 // Waits (bounded) until the unit has received `count` datagrams, then a little longer so
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(LabDiscovery, LocalAddressesAreTheWildcardThenTheLabAddress)
 {
-    EXPECT_EQ(discoverunit::GetLocalIPAddresses(),
+    EXPECT_EQ(discovery::GetLocalIPAddresses(),
               (std::vector<std::string>{"0.0.0.0", m_lab->toolAddress}));
 }
 
@@ -119,7 +119,7 @@ TEST_F(LabDiscovery, OwnRequestReachesTheListeningPortButIsNotListed)
     // A second socket on the listening port sees what the listener sees.
     asio::ip::udp::socket watcher(io, asio::ip::udp::v4());
     watcher.set_option(asio::ip::udp::socket::reuse_address(true));
-    watcher.bind({asio::ip::address_v4::any(), discoverunit::kDiscoveryPort});
+    watcher.bind({asio::ip::address_v4::any(), core::kDiscoveryPort});
 
     const SearchResult result = Search(SendRequest, 300ms);
     EXPECT_TRUE(result.ended);
@@ -143,9 +143,10 @@ TEST_F(LabDiscovery, UnitAnsweringEachRequestIsHandedOverForEachAnswer)
 {
     const AnsweringUnit unit(Unit(0), {AnswerBytes(UnitAnswer(1))});
     const SearchResult result = Search(SendRequest, 500ms);
-    const TCEVELDevice expected{"00:1A:2B:00:00:01", "10.77.1.2", "ВЕЛ-500 ТН/Ф", "01.6A", "Unit1"};
+    const core::TCEVELDevice expected{"00:1A:2B:00:00:01", "10.77.1.2", "ВЕЛ-500 ТН/Ф", "01.6A",
+                                      "Unit1"};
     // The listener hands over every answer; repeats are dropped by whoever lists them.
-    EXPECT_EQ(result.records, (std::vector<TCEVELDevice>{expected, expected}));
+    EXPECT_EQ(result.records, (std::vector<core::TCEVELDevice>{expected, expected}));
 }
 
 TEST_F(LabDiscovery, BroadcastAnswersAreListed)
@@ -153,8 +154,9 @@ TEST_F(LabDiscovery, BroadcastAnswersAreListed)
     const AnsweringUnit unit(Unit(1), {AnswerBytes(UnitAnswer(2, 4))},
                              AnsweringUnit::Reply::Broadcast);
     const SearchResult result = Search(SendRequest, 500ms);
-    const TCEVELDevice expected{"00:1A:2B:00:00:02", "10.77.1.3", "ВЕЛ-500 ГЛ", "01.6A", "Unit2"};
-    EXPECT_EQ(result.records, (std::vector<TCEVELDevice>{expected, expected}));
+    const core::TCEVELDevice expected{"00:1A:2B:00:00:02", "10.77.1.3", "ВЕЛ-500 ГЛ", "01.6A",
+                                      "Unit2"};
+    EXPECT_EQ(result.records, (std::vector<core::TCEVELDevice>{expected, expected}));
 }
 
 TEST_F(LabDiscovery, UnknownTypeCodeIsListedWithAnEmptyTypeName)
@@ -198,7 +200,7 @@ TEST_F(LabDiscovery, MalformedDatagramsDoNotHideLaterAnswers)
     EXPECT_EQ(result.records[0].DeviceName, "Unit11");
     EXPECT_EQ(result.records[1].DeviceName, "Unit12");
     EXPECT_EQ(result.records[2].DeviceName, "Unit13");
-    const TCEVELDevice zeros{"00:00:00:00:00:00", "0.0.0.0", "ВЕЛ-500 ТН", "00.00", ""};
+    const core::TCEVELDevice zeros{"00:00:00:00:00:00", "0.0.0.0", "ВЕЛ-500 ТН", "00.00", ""};
     EXPECT_EQ(result.records[3], zeros);
     EXPECT_EQ(result.records[4].DeviceName, std::string(240, 'n') + std::string(1, '\0'));
 }
@@ -213,7 +215,7 @@ TEST_F(LabDiscovery, ThousandUnitsAnsweringInOneBurstAreAllListed)
     // Two requests go out, so every answer comes twice.
     const SearchResult result = Search(SendRequest, 2000ms, 2 * kUnits);
     std::set<std::string> macs;
-    for (const TCEVELDevice& device : result.records)
+    for (const core::TCEVELDevice& device : result.records)
         macs.insert(device.MACAddress);
     std::cout << "[ figure   ] " << macs.size() << " of " << kUnits << " units listed, "
               << result.records.size() << " answers handed over, last after "
@@ -250,10 +252,10 @@ TEST_F(LabDiscovery, BindFailureEndsTheRunSilently)
     asio::io_context io;
     // Held without address reuse, the port cannot be shared.
     asio::ip::udp::socket holder(io, asio::ip::udp::v4());
-    holder.bind({asio::ip::address_v4::any(), discoverunit::kDiscoveryPort});
+    holder.bind({asio::ip::address_v4::any(), core::kDiscoveryPort});
 
     int handedOver = 0;
-    TCEUDPThrd listener([&](const TCEVELDevice&) { ++handedOver; });
+    TCEUDPThrd listener([&](const core::TCEVELDevice&) { ++handedOver; });
     EXPECT_TRUE(listener.BindFailed());
     EXPECT_TRUE(listener.WaitFor(0ms));
     EXPECT_EQ(listener.ReceiveBufferGranted(), 0);
@@ -266,7 +268,7 @@ TEST_F(LabDiscovery, ReceiveBufferIsWhatTheSystemGrantsForTheRequest)
     long rmemMax = 0;
     std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
     ASSERT_GT(rmemMax, 0);
-    TCEUDPThrd listener([](const TCEVELDevice&) {});
+    TCEUDPThrd listener([](const core::TCEVELDevice&) {});
     ASSERT_FALSE(listener.BindFailed());
     std::cout << "[ figure   ] receive buffer granted: " << listener.ReceiveBufferGranted()
               << " bytes (rmem_max " << rmemMax << ")\n";
@@ -305,9 +307,9 @@ TEST_F(LabDiscovery, VelctlPrintsEachUnitOnceWithItsNameBytes)
 
 TEST_F(LabDiscovery, VelctlListsOneLinePerIpAndMacPair)
 {
-    DiscoveryAnswer otherIp = UnitAnswer(1);
+    core::DiscoveryAnswer otherIp = UnitAnswer(1);
     otherIp.ip = {10, 77, 9, 9};
-    DiscoveryAnswer otherMac = UnitAnswer(1);
+    core::DiscoveryAnswer otherMac = UnitAnswer(1);
     otherMac.mac[5] = 0xEE;
     const AnsweringUnit unit(Unit(2), {AnswerBytes(UnitAnswer(1)), AnswerBytes(otherIp),
                                        AnswerBytes(otherMac), AnswerBytes(UnitAnswer(1))});
@@ -351,7 +353,7 @@ TEST_F(LabDiscovery, VelctlNamesTheDiscoveryPortItCannotBindAndSendsNothing)
     asio::io_context io;
     // Held without address reuse, the port cannot be shared.
     asio::ip::udp::socket holder(io, asio::ip::udp::v4());
-    holder.bind({asio::ip::address_v4::any(), discoverunit::kDiscoveryPort});
+    holder.bind({asio::ip::address_v4::any(), core::kDiscoveryPort});
     const AnsweringUnit unit(Unit(0), {AnswerBytes(UnitAnswer(1))});
 
     const auto begin = std::chrono::steady_clock::now();
@@ -394,7 +396,7 @@ TEST_F(NoRouteLab, AnAddressThatCannotSendDoesNotStopTheOthers)
     wildcard.set_option(asio::ip::udp::socket::broadcast(true));
     asio::error_code error;
     wildcard.send_to(asio::buffer(kRequestBytes),
-                     {asio::ip::address_v4::broadcast(), discoverunit::kDiscoveryPort}, 0, error);
+                     {asio::ip::address_v4::broadcast(), core::kDiscoveryPort}, 0, error);
     ASSERT_EQ(error.value(), ENETUNREACH) << error.message();
 
     const AnsweringUnit unit(m_lab->unitNamespaces.at(0), {AnswerBytes(UnitAnswer(1))});
@@ -438,7 +440,7 @@ protected:
 
 TEST_F(NoNetwork, AddressListIsTheWildcardAlone)
 {
-    EXPECT_EQ(discoverunit::GetLocalIPAddresses(), std::vector<std::string>{"0.0.0.0"});
+    EXPECT_EQ(discovery::GetLocalIPAddresses(), std::vector<std::string>{"0.0.0.0"});
 }
 
 TEST_F(NoNetwork, RequestThatNoAddressCanSendRaisesTheSocketError)
@@ -446,7 +448,7 @@ TEST_F(NoNetwork, RequestThatNoAddressCanSendRaisesTheSocketError)
     try {
         SendRequest();
         FAIL() << "no error raised";
-    } catch (const discoverunit::DiscoverySendError& error) {
+    } catch (const discovery::DiscoverySendError& error) {
         EXPECT_EQ(error.ErrorNumber(), ENETUNREACH);
         EXPECT_EQ(error.Description(), std::strerror(ENETUNREACH));
         EXPECT_EQ(std::string(error.what()), "socket error " + std::to_string(ENETUNREACH) + ": " +

@@ -4,7 +4,7 @@
 
 #include "gui/device_name_text.h"
 
-using vel::discoverunit::DeviceNameText;
+using vel::gui::DeviceNameText;
 
 class DeviceNameTextTests : public QObject {
     Q_OBJECT
@@ -41,7 +41,8 @@ void DeviceNameTextTests::shownText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    QCOMPARE(DeviceNameText(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+    QCOMPARE(vel::gui::DeviceNameText(
+                 std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
              shown);
 }
 

@@ -13,13 +13,13 @@
 
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/lab_support.h"
 #include "support/netns_guard.h"
 #include "support/simulated_unit.h"
 
-using vel::TMainForm;
-using vel::discoverunit::TDiscoverForm;
+using vel::gui::TDiscoverForm;
+using vel::gui::TMainForm;
 
 namespace {
 
@@ -126,8 +126,8 @@ void DiscoverFormLatencyTests::crowdedSearchKeepsWindowResponsive()
     QVERIFY2(units.Ready(), ("velsim not ready: " + units.Output()).c_str());
 
     vel::test::MainFormFixture fixture(std::nullopt);
-    TMainForm& main = *fixture.form;
-    TDiscoverForm discover(main);
+    vel::gui::TMainForm& main = *fixture.form;
+    vel::gui::TDiscoverForm discover(main);
     auto* list = discover.findChild<QTreeWidget*>(QStringLiteral("DevicesListView"));
     auto* timer = discover.findChild<QTimer*>(QStringLiteral("Timer1"));
     discover.show();

@@ -14,33 +14,34 @@
 
 #include "core/discovery_answer.h"
 #include "gui/discover_form.h"
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 
-using vel::TCEVELDevice;
-using vel::discoverunit::DiscoveryAnswer;
-using vel::discoverunit::TDiscoverForm;
+using vel::core::DiscoveryAnswer;
+using vel::core::TCEVELDevice;
+using vel::gui::TDiscoverForm;
 
 namespace {
 
 // The record the listener makes of a unit's answer.
-TCEVELDevice Answer(std::uint8_t macLast, std::array<std::uint8_t, 4> ip, const char* name)
+vel::core::TCEVELDevice Answer(std::uint8_t macLast, std::array<std::uint8_t, 4> ip,
+                               const char* name)
 {
-    DiscoveryAnswer answer;
+    vel::core::DiscoveryAnswer answer;
     answer.mac = {0x00, 0x1A, 0x2B, 0x00, 0x00, macLast};
     answer.ip = ip;
     answer.typeCode = 6;
     answer.version = 0x016A;
     answer.name = name;
-    const std::string datagram = vel::discoverunit::EncodeDiscoveryAnswer(answer);
+    const std::string datagram = vel::core::EncodeDiscoveryAnswer(answer);
     const auto bytes =
         std::span(reinterpret_cast<const std::uint8_t*>(datagram.data()), datagram.size());
-    return vel::discoverunit::ParseDiscoveryAnswer(bytes).value();
+    return vel::core::ParseDiscoveryAnswer(bytes).value();
 }
 
-const TCEVELDevice kUnitA = Answer(0x0A, {10, 0, 0, 5}, "a");
-const TCEVELDevice kUnitB = Answer(0x0B, {10, 0, 0, 6}, "b");
-const TCEVELDevice kUnitC = Answer(0x0C, {10, 0, 0, 6}, "c");
-const TCEVELDevice kUnitD = Answer(0x0D, {10, 0, 0, 6}, "d");
+const vel::core::TCEVELDevice kUnitA = Answer(0x0A, {10, 0, 0, 5}, "a");
+const vel::core::TCEVELDevice kUnitB = Answer(0x0B, {10, 0, 0, 6}, "b");
+const vel::core::TCEVELDevice kUnitC = Answer(0x0C, {10, 0, 0, 6}, "c");
+const vel::core::TCEVELDevice kUnitD = Answer(0x0D, {10, 0, 0, 6}, "d");
 
 } // namespace
 
@@ -51,8 +52,9 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<vel::test::MainFormFixture>();
-        m_discover = std::make_unique<TDiscoverForm>(*m_fixture->form);
-        m_fixture->form->SetDiscoverForm([this]() -> TDiscoverForm& { return *m_discover; });
+        m_discover = std::make_unique<vel::gui::TDiscoverForm>(*m_fixture->form);
+        m_fixture->form->SetDiscoverForm(
+            [this]() -> vel::gui::TDiscoverForm& { return *m_discover; });
         m_fixture->form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_fixture->form.get()));
     }
@@ -78,7 +80,7 @@ private Q_SLOTS:
 
     void sharedAddressRowsAreMarked()
     {
-        for (const TCEVELDevice& unit : {kUnitA, kUnitB, kUnitC})
+        for (const vel::core::TCEVELDevice& unit : {kUnitA, kUnitB, kUnitC})
             m_discover->AddDevice(unit);
         QCOMPARE(List()->topLevelItemCount(), 3);
         const QColor plain = List()->topLevelItem(0)->foreground(0).color();
@@ -106,7 +108,7 @@ private Q_SLOTS:
     void returnPicksTheSelectedUnit()
     {
         m_discover->show();
-        for (const TCEVELDevice& unit : {kUnitA, kUnitB})
+        for (const vel::core::TCEVELDevice& unit : {kUnitA, kUnitB})
             m_discover->AddDevice(unit);
         QTreeWidget* list = List();
         list->setFocus();
@@ -138,7 +140,7 @@ private:
     }
 
     std::unique_ptr<vel::test::MainFormFixture> m_fixture;
-    std::unique_ptr<TDiscoverForm> m_discover;
+    std::unique_ptr<vel::gui::TDiscoverForm> m_discover;
 };
 
 QTEST_MAIN(DiscoverFormRowsTests)

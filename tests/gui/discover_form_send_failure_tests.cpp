@@ -12,11 +12,11 @@
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/netns_guard.h"
 
-using vel::TMainForm;
-using vel::discoverunit::TDiscoverForm;
+using vel::gui::TDiscoverForm;
+using vel::gui::TMainForm;
 
 // Runs where no request can leave: no address but loopback's and no route.
 class DiscoverFormSendFailureTests : public QObject {
@@ -37,12 +37,12 @@ void DiscoverFormSendFailureTests::initTestCase()
 void DiscoverFormSendFailureTests::failedSendShowsErrorAndKeepsListener()
 {
     vel::test::MainFormFixture fixture(std::nullopt);
-    TMainForm& main = *fixture.form;
-    TDiscoverForm discover(main);
-    main.SetDiscoverForm([&discover]() -> TDiscoverForm& { return discover; });
+    vel::gui::TMainForm& main = *fixture.form;
+    vel::gui::TDiscoverForm discover(main);
+    main.SetDiscoverForm([&discover]() -> vel::gui::TDiscoverForm& { return discover; });
     auto* timer = discover.findChild<QTimer*>(QStringLiteral("Timer1"));
     auto* refresh = discover.findChild<QPushButton*>(QStringLiteral("DiscoButton"));
-    const vel::MessageBoxRecorder& boxes = fixture.messages;
+    const vel::gui::MessageBoxRecorder& boxes = fixture.messages;
 
     const QString expected =
         QStringLiteral("Ошибка при отправке запроса поиска: %1 %2")
@@ -50,7 +50,7 @@ void DiscoverFormSendFailureTests::failedSendShowsErrorAndKeepsListener()
             .arg(QString::fromStdString(std::system_category().message(ENETUNREACH)));
     discover.ShowAndSearch();
     QCOMPARE(boxes.Shown().size(), 1);
-    QCOMPARE(boxes.Shown().front().kind, vel::MessageKind::Error);
+    QCOMPARE(boxes.Shown().front().kind, vel::gui::MessageKind::Error);
     QCOMPARE(boxes.Shown().front().text, expected);
     QVERIFY(!timer->isActive());
     const auto* listener = discover.DiscoveryThread();

@@ -22,13 +22,13 @@
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/lab_support.h"
 #include "support/netns_guard.h"
 #include "support/simulated_unit.h"
 
-using vel::TMainForm;
-using vel::discoverunit::TDiscoverForm;
+using vel::gui::TDiscoverForm;
+using vel::gui::TMainForm;
 using vel::test::LabEnv;
 using vel::test::SimulatedUnit;
 
@@ -47,7 +47,7 @@ public:
     bool Open()
     {
         QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] { Read(); });
-        return m_socket.bind(QHostAddress::AnyIPv4, vel::discoverunit::kDiscoveryPort,
+        return m_socket.bind(QHostAddress::AnyIPv4, vel::core::kDiscoveryPort,
                              QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
     }
     int requests = 0;
@@ -60,7 +60,7 @@ private:
             const QByteArray data = m_socket.receiveDatagram().data();
             const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
                                          static_cast<std::size_t>(data.size()));
-            ++(vel::discoverunit::IsDiscoveryRequest(bytes) ? requests : answers);
+            ++(vel::core::IsDiscoveryRequest(bytes) ? requests : answers);
         }
     }
     QUdpSocket m_socket;
@@ -125,8 +125,8 @@ private:
     LabEnv m_lab;
     QString m_sharedIp;
     std::unique_ptr<vel::test::MainFormFixture> m_fixture;
-    TMainForm* m_main = nullptr;
-    std::unique_ptr<TDiscoverForm> m_discover;
+    vel::gui::TMainForm* m_main = nullptr;
+    std::unique_ptr<vel::gui::TDiscoverForm> m_discover;
     std::vector<std::unique_ptr<SimulatedUnit>> m_units;
 };
 
@@ -147,8 +147,8 @@ void DiscoverFormTests::init()
 {
     m_fixture = std::make_unique<vel::test::MainFormFixture>();
     m_main = m_fixture->form.get();
-    m_discover = std::make_unique<TDiscoverForm>(*m_main);
-    m_main->SetDiscoverForm([this]() -> TDiscoverForm& { return *m_discover; });
+    m_discover = std::make_unique<vel::gui::TDiscoverForm>(*m_main);
+    m_main->SetDiscoverForm([this]() -> vel::gui::TDiscoverForm& { return *m_discover; });
     m_main->show();
 }
 
@@ -279,7 +279,7 @@ void DiscoverFormTests::creationStartsNoSearch()
     DatagramProbe probe;
     QVERIFY(probe.Open());
     m_discover.reset();
-    m_discover = std::make_unique<TDiscoverForm>(*m_main);
+    m_discover = std::make_unique<vel::gui::TDiscoverForm>(*m_main);
     m_discover->show();
     QTest::qWait(500);
     QCOMPARE(probe.requests, 0);
@@ -547,9 +547,9 @@ void DiscoverFormTests::listenerBindFailureEndsQuietly()
     START_UNIT(1, {QStringLiteral("--address"), UnitIp(1)});
     // A socket that holds the port without sharing it leaves the listener unbound.
     QUdpSocket holder;
-    QVERIFY(holder.bind(QHostAddress::AnyIPv4, vel::discoverunit::kDiscoveryPort,
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, vel::core::kDiscoveryPort,
                         QUdpSocket::DontShareAddress));
-    const vel::MessageBoxRecorder& boxes = m_fixture->messages;
+    const vel::gui::MessageBoxRecorder& boxes = m_fixture->messages;
 
     m_discover->ShowAndSearch();
     QVERIFY(m_discover->DiscoveryThread() != nullptr);
@@ -577,8 +577,8 @@ void DiscoverFormTests::destroyingMidSearchReturnsPromptly()
     QCoreApplication::processEvents();
 
     // Nothing of the old search is left behind: a new window binds and lists at once.
-    m_discover = std::make_unique<TDiscoverForm>(*m_main);
-    m_main->SetDiscoverForm([this]() -> TDiscoverForm& { return *m_discover; });
+    m_discover = std::make_unique<vel::gui::TDiscoverForm>(*m_main);
+    m_main->SetDiscoverForm([this]() -> vel::gui::TDiscoverForm& { return *m_discover; });
     m_discover->ShowAndSearch();
     QVERIFY(!m_discover->DiscoveryThread()->BindFailed());
     QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItemCount(), 3, 1000);

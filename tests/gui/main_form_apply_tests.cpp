@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "core/address_rules.h"
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/loopback_http_server.h"
 #include "support/simulated_unit.h"
 
@@ -98,9 +98,9 @@ private Q_SLOTS:
         QVERIFY(window.Connect(address));
         Press(window, "ApplyButton");
         // Disconnected at once, before the write has ended.
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         QVERIFY(!form.IsConnected());
-        QCOMPARE(form.VelType(), TVelType::velUnknown);
+        QCOMPARE(form.VelType(), vel::core::TVelType::velUnknown);
         QCOMPARE(form.ConDisconButton()->text(), QStringLiteral("Подключиться"));
         QCOMPARE(window.StatusPanel(0), QStringLiteral(" Отключено"));
         QVERIFY(window.Find<QPushButton>("DiscoverButton")->isEnabled());
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(window.messages.Texts(),
                  QStringList{QStringLiteral(
                      "Настройки не записаны: в поле «Шлюз» нет правильного IP-адреса")});
-        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Message);
+        QCOMPARE(window.messages.Shown().constFirst().kind, vel::gui::MessageKind::Message);
         QVERIFY(window.form->IsConnected());
         QVERIFY(window.Find<QPushButton>("ApplyButton")->isEnabled());
         QTest::qWait(300);
@@ -234,7 +234,7 @@ private Q_SLOTS:
             QTest::qWait(200);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(window.messages.Texts(), messages, kWriteWaitMs);
-            QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Message);
+            QCOMPARE(window.messages.Shown().constFirst().kind, vel::gui::MessageKind::Message);
         }
         QCOMPARE(window.messages.Texts(), messages);
         QFETCH(int, posts);
@@ -264,9 +264,9 @@ private Q_SLOTS:
                         });
         });
         QVERIFY(slowUnit.Bound());
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         form.show();
-        QSignalSpy closed(&form, &TMainForm::Closed);
+        QSignalSpy closed(&form, &vel::gui::TMainForm::Closed);
         Press(window, "ApplyButton");
         bool busyWhileWaiting = false;
         QTimer::singleShot(300, &form, [&] {
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QVERIFY(slowUnit.Bound());
         auto window = std::make_unique<MainFormFixture>();
         window->form->show();
-        QSignalSpy closed(window->form.get(), &TMainForm::Closed);
+        QSignalSpy closed(window->form.get(), &vel::gui::TMainForm::Closed);
         window->form->IPAddressEdit()->setText(address);
         Press(*window, "ConDisconButton");
         QTRY_VERIFY_WITH_TIMEOUT(pageAsked.load(), 5000);

@@ -23,7 +23,7 @@
 #include "gui/discover_form.h"
 #include "gui/message_boxes.h"
 #include "gui/window_font.h"
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/simulated_unit.h"
 
 namespace vel::test {
@@ -186,7 +186,7 @@ private Q_SLOTS:
     void discoveryWindowCaptionsFit()
     {
         MainFormFixture window;
-        discoverunit::TDiscoverForm discover(*window.form);
+        vel::gui::TDiscoverForm discover(*window.form);
         discover.show();
         const QStringList clipped = ClippedCaptions(&discover);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("\n"))));

@@ -15,7 +15,7 @@
 
 #include "core/address_rules.h"
 #include "core/integer_text.h"
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/loopback_http_server.h"
 #include "support/simulated_unit.h"
 
@@ -59,7 +59,7 @@ QByteArray TstFile()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
 }
 
-QByteArray Joined(const SettingsList& list)
+QByteArray Joined(const vel::core::SettingsList& list)
 {
     return QByteArray::fromStdString(list.Join("\r\n"));
 }
@@ -92,7 +92,7 @@ private Q_SLOTS:
         SimulatedUnit unit({.address = Address(10).toStdString()});
         QVERIFY(unit.Ready());
         MainFormFixture window;
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         auto* discover = window.Find<QPushButton>("DiscoverButton");
         form.IPAddressEdit()->setText(Address(10));
         QTest::mouseClick(form.ConDisconButton(), Qt::LeftButton);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(form.IsConnected(), 10000);
 
         QVERIFY(window.messages.Shown().isEmpty());
-        QCOMPARE(form.VelType(), TVelType::velTN);
+        QCOMPARE(form.VelType(), vel::core::TVelType::velTN);
         QCOMPARE(form.ConDisconButton()->text(), QStringLiteral("Отключиться"));
         QVERIFY(!discover->isEnabled());
         QVERIFY(window.Find<QPushButton>("ApplyButton")->isEnabled());
@@ -197,11 +197,11 @@ private Q_SLOTS:
         SimulatedUnit unit({.address = Address(11).toStdString(), .kind = "central"});
         QVERIFY(unit.Ready());
         MainFormFixture window;
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         QTest::keyClicks(form.IPAddressEdit(), Address(11));
         QTest::keyClick(form.IPAddressEdit(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(form.IsConnected(), 10000);
-        QCOMPARE(form.VelType(), TVelType::velGL);
+        QCOMPARE(form.VelType(), vel::core::TVelType::velGL);
         QCOMPARE(window.StatusPanel(1), QStringLiteral(" ВЕЛ ГЛ"));
         QVERIFY(window.Find<QGroupBox>("VELSettingsGBox")->isHidden());
         QVERIFY(!window.Find<QGroupBox>("VELGLSettingsGBox")->isHidden());
@@ -268,8 +268,8 @@ private Q_SLOTS:
         QVERIFY(window.ConnectFails(Address(host)));
         QFETCH(QString, message);
         QCOMPARE(window.messages.Texts(), QStringList{message});
-        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Message);
-        TMainForm& form = *window.form;
+        QCOMPARE(window.messages.Shown().constFirst().kind, vel::gui::MessageKind::Message);
+        vel::gui::TMainForm& form = *window.form;
         QVERIFY(!form.IsConnected());
         QCOMPARE(form.ConDisconButton()->text(), QStringLiteral("Подключиться"));
         QVERIFY(form.ConDisconButton()->isEnabled());
@@ -322,12 +322,12 @@ private Q_SLOTS:
         SimulatedUnit terminal({.address = Address(13).toStdString()});
         QVERIFY(central.Ready() && terminal.Ready());
         MainFormFixture window;
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         QVERIFY(window.Connect(Address(12)));
         QTest::mouseClick(form.ConDisconButton(), Qt::LeftButton);
         QVERIFY(!form.IsConnected());
         QVERIFY(form.ReadList().Empty());
-        QCOMPARE(form.VelType(), TVelType::velUnknown);
+        QCOMPARE(form.VelType(), vel::core::TVelType::velUnknown);
         QCOMPARE(window.StatusPanel(0), QStringLiteral(" Отключено"));
         QCOMPARE(window.StatusPanel(1), QString());
         QCOMPARE(form.ConDisconButton()->text(), QStringLiteral("Подключиться"));
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QVERIFY(central.Ready() && unknown.Ready());
         MainFormFixture window;
         QVERIFY(window.Connect(Address(15)));
-        QCOMPARE(window.form->VelType(), TVelType::velUnknown);
+        QCOMPARE(window.form->VelType(), vel::core::TVelType::velUnknown);
         QCOMPARE(window.StatusPanel(0), QStringLiteral(" Подключено"));
         QCOMPARE(window.StatusPanel(1), QString());
         QVERIFY(!window.Find<QGroupBox>("VELSettingsGBox")->isHidden());
@@ -516,9 +516,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("addressShown");
         QTest::newRow("octet above 255")
-            << QStringLiteral("B3=300") << QString::fromUtf8(kAddressErrorMessage) << QString();
+            << QStringLiteral("B3=300") << QString::fromUtf8(vel::core::kAddressErrorMessage)
+            << QString();
         QTest::newRow("bit rate not a number")
-            << QStringLiteral("B505=abc") << QString::fromUtf8(IntegerConversionError("abc").what())
+            << QStringLiteral("B505=abc")
+            << QString::fromUtf8(vel::core::IntegerConversionError("abc").what())
             << QStringLiteral("192.168.0.50");
     }
 
@@ -534,8 +536,8 @@ private Q_SLOTS:
         QVERIFY(window.ConnectFails(address));
         QFETCH(QString, error);
         QCOMPARE(window.messages.Texts(), QStringList{error});
-        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Error);
-        TMainForm& form = *window.form;
+        QCOMPARE(window.messages.Shown().constFirst().kind, vel::gui::MessageKind::Error);
+        vel::gui::TMainForm& form = *window.form;
         QVERIFY(!form.IsConnected());
         QCOMPARE(form.ConDisconButton()->text(), QStringLiteral("Подключиться"));
         QCOMPARE(window.StatusPanel(0), QStringLiteral(" Отключено"));

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <thread>
 
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/loopback_http_server.h"
 
 namespace vel::test {
@@ -45,7 +45,7 @@ int CloseDuringReadOut()
     QDir::setCurrent(workDir.path());
     QApplication::setQuitOnLastWindowClosed(false);
     MainFormFixture window;
-    QObject::connect(window.form.get(), &TMainForm::Closed, qApp, &QApplication::quit);
+    QObject::connect(window.form.get(), &vel::gui::TMainForm::Closed, qApp, &QApplication::quit);
     window.form->show();
     window.form->IPAddressEdit()->setText(kAddress);
     window.form->ConDisconButton()->click();

@@ -1,4 +1,4 @@
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -39,24 +39,25 @@ QString ColourOf(const QWidget* field)
                : base.name();
 }
 
-void MemoryPasswordStore::Load(QObject*, std::function<void(const credentials::LoadResult&)> done)
+void MemoryPasswordStore::Load(QObject*,
+                               std::function<void(const vel::credentials::LoadResult&)> done)
 {
     if (!m_stored)
-        done({credentials::StoreStatus::NotFound, {}});
+        done({vel::credentials::StoreStatus::NotFound, {}});
     else
-        done({credentials::StoreStatus::Ok, *m_stored});
+        done({vel::credentials::StoreStatus::Ok, *m_stored});
 }
 
 void MemoryPasswordStore::Save(const std::string& password, QObject*,
-                               std::function<void(credentials::StoreStatus)> done)
+                               std::function<void(vel::credentials::StoreStatus)> done)
 {
     m_stored = password;
-    done(credentials::StoreStatus::Ok);
+    done(vel::credentials::StoreStatus::Ok);
 }
 
 MainFormFixture::MainFormFixture(std::optional<std::string> storedPassword)
     : store(std::move(storedPassword)), devicePassword(store),
-      form(std::make_unique<TMainForm>(devicePassword))
+      form(std::make_unique<vel::gui::TMainForm>(devicePassword))
 {
 }
 

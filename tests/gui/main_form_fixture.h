@@ -32,12 +32,13 @@ inline constexpr char kUnitPassword[] = "secret12";
 [[nodiscard]] QString ColourOf(const QWidget* field);
 
 // A credential store in memory, so the window's password comes from where a test puts it.
-class MemoryPasswordStore : public credentials::PasswordStore {
+class MemoryPasswordStore : public vel::gui::PasswordStore {
 public:
     explicit MemoryPasswordStore(std::optional<std::string> stored) : m_stored(std::move(stored)) {}
-    void Load(QObject* context, std::function<void(const credentials::LoadResult&)> done) override;
+    void Load(QObject* context,
+              std::function<void(const vel::credentials::LoadResult&)> done) override;
     void Save(const std::string& password, QObject* context,
-              std::function<void(credentials::StoreStatus)> done) override;
+              std::function<void(vel::credentials::StoreStatus)> done) override;
 
 private:
     std::optional<std::string> m_stored;
@@ -74,10 +75,10 @@ public:
     bool ConnectFails(const QString& address);
 
     MemoryPasswordStore store;
-    credentials::DevicePasswordSetting devicePassword;
-    MessageBoxRecorder messages;
-    credentials::PasswordDialogAnswers dialog;
-    std::unique_ptr<TMainForm> form;
+    vel::gui::DevicePasswordSetting devicePassword;
+    vel::gui::MessageBoxRecorder messages;
+    vel::gui::PasswordDialogAnswers dialog;
+    std::unique_ptr<vel::gui::TMainForm> form;
 };
 
 } // namespace vel::test

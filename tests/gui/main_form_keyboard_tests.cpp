@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/simulated_unit.h"
 
 namespace vel::test {

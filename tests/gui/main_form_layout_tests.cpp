@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 
 namespace vel::test {
 namespace {
@@ -137,7 +137,7 @@ private Q_SLOTS:
     void windowFrame()
     {
         MainFormFixture window;
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         QCOMPARE(form.windowTitle(), QStringLiteral("ВЕЛ 500 IP"));
         QCOMPARE(form.size(), QSize(392, 368));
         QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -200,10 +200,10 @@ private Q_SLOTS:
     void startsDisconnected()
     {
         MainFormFixture window;
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         form.show();
         QVERIFY(!form.IsConnected());
-        QCOMPARE(form.VelType(), TVelType::velUnknown);
+        QCOMPARE(form.VelType(), vel::core::TVelType::velUnknown);
         QCOMPARE(window.StatusPanel(0), QStringLiteral(" Отключено"));
         QCOMPARE(window.StatusPanel(1), QString());
         QVERIFY(form.IPAddressEdit()->text().isEmpty());
@@ -240,16 +240,17 @@ private Q_SLOTS:
     void statePropertiesGoThroughTheirSetters()
     {
         MainFormFixture window;
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         QCOMPARE(form.property("IsConnected"), QVariant(false));
-        QCOMPARE(form.property("VelType").value<TVelType>(), TVelType::velUnknown);
+        QCOMPARE(form.property("VelType").value<vel::core::TVelType>(),
+                 vel::core::TVelType::velUnknown);
         QVERIFY(form.setProperty("IsIpAddressStatic", true));
         QVERIFY(window.Find<QRadioButton>("IpAddressStaticRadio")->isChecked());
         QVERIFY(window.Find<QGroupBox>("IpAddressGBox")->isEnabled());
         QVERIFY(form.setProperty("IsIpAddressStatic", false));
         QVERIFY(window.Find<QRadioButton>("IpAddressDhcpRadio")->isChecked());
         QVERIFY(!window.Find<QGroupBox>("IpAddressGBox")->isEnabled());
-        QVERIFY(form.setProperty("VelType", QVariant::fromValue(TVelType::velGL)));
+        QVERIFY(form.setProperty("VelType", QVariant::fromValue(vel::core::TVelType::velGL)));
         QCOMPARE(window.StatusPanel(1), QStringLiteral(" ВЕЛ ГЛ"));
         QVERIFY(window.Find<QGroupBox>("VELSettingsGBox")->isHidden());
         QVERIFY(!window.Find<QGroupBox>("VELGLSettingsGBox")->isHidden());
@@ -355,7 +356,7 @@ private Q_SLOTS:
     void passwordFromContextMenuAndShortcut()
     {
         MainFormFixture window;
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         QCOMPARE(form.contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(form.actions().size(), 1);
         QAction* action = form.actions().constFirst();

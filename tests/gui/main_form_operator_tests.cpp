@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/hostile_unit.h"
 #include "support/loopback_http_server.h"
 #include "support/scripted_http_server.h"
@@ -142,7 +142,7 @@ private Q_SLOTS:
         Press(window, "ApplyButton");
         QFETCH(QString, message);
         QCOMPARE(window.messages.Texts(), QStringList{message});
-        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Message);
+        QCOMPARE(window.messages.Shown().constFirst().kind, vel::gui::MessageKind::Message);
         QCOMPARE(window.form->focusWidget(), edit);
         QVERIFY(edit->isVisibleTo(window.form.get()));
         QVERIFY(window.form->IsConnected());
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(window.messages.Texts(),
                  QStringList{NotWritten("блок не сообщил свой адрес, маску и шлюз (нет значения ") +
                              octet + QLatin1Char(')')});
-        QCOMPARE(window.messages.Shown().constFirst().kind, MessageKind::Message);
+        QCOMPARE(window.messages.Shown().constFirst().kind, vel::gui::MessageKind::Message);
         QVERIFY(window.form->IsConnected());
         QCOMPARE(window.Text("DHCPNameEdit"), QStringLiteral("edited"));
         QTest::qWait(300);
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(window.messages.Texts().constFirst(),
                  passwordRefused ? QStringLiteral("Настройки не записаны: Ошибка авторизации")
                                  : QStringLiteral("Настройки не записаны: Нет ответа от ВЕЛ IP"));
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         QVERIFY(form.IsConnected());
         QVERIFY(window.Find<QPushButton>("ApplyButton")->isEnabled());
         QVERIFY(!window.Find<QPushButton>("DiscoverButton")->isEnabled());
@@ -385,10 +385,10 @@ private Q_SLOTS:
             });
         });
         QVERIFY(slowUnit.Bound());
-        TMainForm& form = *window.form;
+        vel::gui::TMainForm& form = *window.form;
         form.show();
         int messagesWhenClosed = -1;
-        connect(&form, &TMainForm::Closed, this,
+        connect(&form, &vel::gui::TMainForm::Closed, this,
                 [&] { messagesWhenClosed = static_cast<int>(window.messages.Shown().size()); });
         Press(window, "ApplyButton");
         QVERIFY(!form.close());

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/child_process.h"
 #include "support/simulated_unit.h"
 

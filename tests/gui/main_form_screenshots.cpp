@@ -13,7 +13,7 @@
 
 #include "core/discovery_answer.h"
 #include "gui/discover_form.h"
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 #include "support/simulated_unit.h"
 
 namespace {
@@ -68,15 +68,15 @@ int main(int argc, char* argv[])
     if (!Save(*window.form, output, "main-central.png"))
         return 1;
 
-    vel::discoverunit::TDiscoverForm discover(*window.form);
+    vel::gui::TDiscoverForm discover(*window.form);
     discover.show();
-    const vel::TCEVELDevice units[] = {
+    const vel::core::TCEVELDevice units[] = {
         {"00:1A:2B:00:00:01", "192.168.0.50", "ВЕЛ-500 ТН", "01.6A", "hall-1"},
         {"00:1A:2B:00:00:02", "192.168.0.51", "ВЕЛ-500 ГЛ", "01.6A", "studio"},
         {"00:1A:2B:00:00:03", "192.168.0.52", "ВЕЛ-500 ТН", "01.6A", "hall-2"},
         {"00:1A:2B:00:00:04", "192.168.0.52", "ВЕЛ-500 ТН", "01.6A", "hall-3"},
     };
-    for (const vel::TCEVELDevice& unit : units)
+    for (const vel::core::TCEVELDevice& unit : units)
         discover.AddDevice(unit);
     if (!Save(discover, output, "discover-shared-address.png"))
         return 1;

@@ -29,12 +29,12 @@
 #include "gui/password_dialog.h"
 #include "support/child_process.h"
 
-using vel::credentials::DevicePasswordSetting;
 using vel::credentials::LoadResult;
-using vel::credentials::PasswordDialog;
-using vel::credentials::PasswordDialogAnswers;
-using vel::credentials::PasswordStore;
 using vel::credentials::StoreStatus;
+using vel::gui::DevicePasswordSetting;
+using vel::gui::PasswordDialog;
+using vel::gui::PasswordDialogAnswers;
+using vel::gui::PasswordStore;
 
 namespace {
 
@@ -50,19 +50,20 @@ const QString kNotRemembered =
 // A store that answers as told and records what it was given.
 class StoreDouble : public PasswordStore {
 public:
-    void Load(QObject*, std::function<void(const LoadResult&)> done) override
+    void Load(QObject*, std::function<void(const vel::credentials::LoadResult&)> done) override
     {
         ++loads;
         done(loadAnswer);
     }
-    void Save(const std::string& password, QObject*, std::function<void(StoreStatus)> done) override
+    void Save(const std::string& password, QObject*,
+              std::function<void(vel::credentials::StoreStatus)> done) override
     {
         saved.push_back(password);
         done(saveAnswer);
     }
 
-    LoadResult loadAnswer{StoreStatus::NotFound, {}};
-    StoreStatus saveAnswer = StoreStatus::Ok;
+    vel::credentials::LoadResult loadAnswer{vel::credentials::StoreStatus::NotFound, {}};
+    vel::credentials::StoreStatus saveAnswer = vel::credentials::StoreStatus::Ok;
     int loads = 0;
     std::vector<std::string> saved;
 };
@@ -79,7 +80,7 @@ void TypeText(QWidget* widget, const QString& text)
 // rejects it if the keys did not end it, so a broken test fails instead of waiting for input.
 // Whether the setting made a password known; the doubles answer at once, the system store
 // within its time-out.
-bool Known(DevicePasswordSetting& setting)
+bool Known(vel::gui::DevicePasswordSetting& setting)
 {
     std::optional<bool> known;
     setting.EnsureKnown(nullptr, [&known](const std::optional<std::string>& password) {
@@ -91,10 +92,11 @@ bool Known(DevicePasswordSetting& setting)
 
 class ModalDialogDriver {
 public:
-    explicit ModalDialogDriver(std::function<void(PasswordDialog&)> drive)
+    explicit ModalDialogDriver(std::function<void(vel::gui::PasswordDialog&)> drive)
     {
         QTimer::singleShot(0, &m_context, [drive = std::move(drive)] {
-            if (auto* dialog = qobject_cast<PasswordDialog*>(QApplication::activeModalWidget()))
+            if (auto* dialog =
+                    qobject_cast<vel::gui::PasswordDialog*>(QApplication::activeModalWidget()))
                 drive(*dialog);
         });
         QTimer::singleShot(3000, &m_context, [] {
@@ -143,8 +145,8 @@ private Q_SLOTS:
 
 private:
     QTranslator m_translator;
-    std::optional<PasswordDialogAnswers> m_answers;
-    std::optional<vel::MessageBoxRecorder> m_messages;
+    std::optional<vel::gui::PasswordDialogAnswers> m_answers;
+    std::optional<vel::gui::MessageBoxRecorder> m_messages;
 };
 
 void PasswordTests::initTestCase()
@@ -169,7 +171,7 @@ void PasswordTests::cleanup()
 
 void PasswordTests::dialogShowsCaptionsAndMasksEntry()
 {
-    PasswordDialog dialog({});
+    vel::gui::PasswordDialog dialog({});
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Пароль ВЕЛ"));
     auto* label = dialog.findChild<QLabel*>(QStringLiteral("PasswordLabel"));
     QVERIFY(label != nullptr);
@@ -195,13 +197,13 @@ void PasswordTests::dialogShowsCaptionsAndMasksEntry()
 
 void PasswordTests::dialogShowsReasonOnlyWhenGiven()
 {
-    PasswordDialog plain({});
+    vel::gui::PasswordDialog plain({});
     plain.show();
     auto* reason = plain.findChild<QLabel*>(QStringLiteral("ReasonLabel"));
     QVERIFY(reason != nullptr);
     QVERIFY(!reason->isVisible());
 
-    PasswordDialog again(kAuthRefused);
+    vel::gui::PasswordDialog again(kAuthRefused);
     again.show();
     reason = again.findChild<QLabel*>(QStringLiteral("ReasonLabel"));
     QVERIFY(reason != nullptr);
@@ -211,7 +213,7 @@ void PasswordTests::dialogShowsReasonOnlyWhenGiven()
 
 void PasswordTests::dialogRefusesEmptyEntry()
 {
-    PasswordDialog dialog({});
+    vel::gui::PasswordDialog dialog({});
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -249,7 +251,7 @@ void PasswordTests::dialogEndsByTypedKeysAndButtons()
     QFETCH(QString, ending);
     QFETCH(int, result);
 
-    PasswordDialog dialog({});
+    vel::gui::PasswordDialog dialog({});
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -285,7 +287,7 @@ void PasswordTests::askShowsModalDialog()
     m_answers.reset();
 
     QString shownReason;
-    ModalDialogDriver driver([&](PasswordDialog& dialog) {
+    ModalDialogDriver driver([&](vel::gui::PasswordDialog& dialog) {
         shownReason = dialog.findChild<QLabel*>(QStringLiteral("ReasonLabel"))->text();
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PasswordEdit"));
         QTest::keyClicks(edit, QStringLiteral("u7Kx!9zq"));
@@ -293,7 +295,7 @@ void PasswordTests::askShowsModalDialog()
     });
     QElapsedTimer elapsed;
     elapsed.start();
-    const std::optional<QString> answer = PasswordDialog::Ask(nullptr, kAuthRefused);
+    const std::optional<QString> answer = vel::gui::PasswordDialog::Ask(nullptr, kAuthRefused);
     QVERIFY2(elapsed.elapsed() < 2500, "the typed keys did not end the dialog");
     QCOMPARE(shownReason, kAuthRefused);
     QCOMPARE(answer, expected);
@@ -303,19 +305,19 @@ void PasswordTests::askHookAnswersInOrderAndRecordsReasons()
 {
     const QString other = QStringLiteral("другая причина");
     m_answers->next = {QStringLiteral("first"), std::nullopt, QString()};
-    QCOMPARE(PasswordDialog::Ask(nullptr, QString()),
+    QCOMPARE(vel::gui::PasswordDialog::Ask(nullptr, QString()),
              std::optional<QString>(QStringLiteral("first")));
-    QCOMPARE(PasswordDialog::Ask(nullptr, kAuthRefused), std::optional<QString>());
-    QCOMPARE(PasswordDialog::Ask(nullptr, QString()), std::optional<QString>(QString()));
+    QCOMPARE(vel::gui::PasswordDialog::Ask(nullptr, kAuthRefused), std::optional<QString>());
+    QCOMPARE(vel::gui::PasswordDialog::Ask(nullptr, QString()), std::optional<QString>(QString()));
     // Nothing queued is a cancel, still recorded.
-    QCOMPARE(PasswordDialog::Ask(nullptr, other), std::optional<QString>());
+    QCOMPARE(vel::gui::PasswordDialog::Ask(nullptr, other), std::optional<QString>());
     QCOMPARE(m_answers->Reasons(), QStringList({QString(), kAuthRefused, QString(), other}));
 }
 
 void PasswordTests::firstUseAsksOnceAndSaves()
 {
     StoreDouble store;
-    DevicePasswordSetting setting(store);
+    vel::gui::DevicePasswordSetting setting(store);
     QCOMPARE(setting.Current(), std::optional<std::string>());
     QCOMPARE(store.loads, 0);
 
@@ -336,8 +338,8 @@ void PasswordTests::firstUseAsksOnceAndSaves()
 void PasswordTests::storedPasswordIsUsedWithoutAsking()
 {
     StoreDouble store;
-    store.loadAnswer = {StoreStatus::Ok, "stored99"};
-    DevicePasswordSetting setting(store);
+    store.loadAnswer = {vel::credentials::StoreStatus::Ok, "stored99"};
+    vel::gui::DevicePasswordSetting setting(store);
     QVERIFY(Known(setting));
     QCOMPARE(setting.Current(), std::optional<std::string>("stored99"));
     QVERIFY(m_answers->Reasons().isEmpty());
@@ -348,7 +350,7 @@ void PasswordTests::storedPasswordIsUsedWithoutAsking()
 void PasswordTests::cancelledFirstUseLeavesNothingKnown()
 {
     StoreDouble store;
-    DevicePasswordSetting setting(store);
+    vel::gui::DevicePasswordSetting setting(store);
     m_answers->next = {std::nullopt};
     QVERIFY(!Known(setting));
     QCOMPARE(setting.Current(), std::optional<std::string>());
@@ -365,8 +367,8 @@ void PasswordTests::cancelledFirstUseLeavesNothingKnown()
 void PasswordTests::unavailableStoreKeepsPasswordInMemoryAndTellsOnce()
 {
     StoreDouble store;
-    store.loadAnswer = {StoreStatus::Unavailable, {}};
-    DevicePasswordSetting setting(store);
+    store.loadAnswer = {vel::credentials::StoreStatus::Unavailable, {}};
+    vel::gui::DevicePasswordSetting setting(store);
     m_answers->next = {QStringLiteral("mem12345"), QStringLiteral("mem67890")};
 
     QVERIFY(Known(setting));
@@ -382,8 +384,8 @@ void PasswordTests::unavailableStoreKeepsPasswordInMemoryAndTellsOnce()
 void PasswordTests::failedSaveKeepsPasswordInMemoryAndStopsSaving()
 {
     StoreDouble store;
-    store.saveAnswer = StoreStatus::Unavailable;
-    DevicePasswordSetting setting(store);
+    store.saveAnswer = vel::credentials::StoreStatus::Unavailable;
+    vel::gui::DevicePasswordSetting setting(store);
     m_answers->next = {QStringLiteral("first111"), QStringLiteral("second22")};
 
     QVERIFY(Known(setting));
@@ -401,8 +403,8 @@ void PasswordTests::failedSaveKeepsPasswordInMemoryAndStopsSaving()
 void PasswordTests::authFailureAsksAgainWithReason()
 {
     StoreDouble store;
-    store.loadAnswer = {StoreStatus::Ok, "oldpass1"};
-    DevicePasswordSetting setting(store);
+    store.loadAnswer = {vel::credentials::StoreStatus::Ok, "oldpass1"};
+    vel::gui::DevicePasswordSetting setting(store);
     QVERIFY(Known(setting));
 
     m_answers->next = {QStringLiteral("newpass2"), std::nullopt};
@@ -424,12 +426,14 @@ void PasswordTests::editShowsStateAndCancelKeepsPassword_data()
     QTest::addColumn<int>("loadStatus");
     QTest::addColumn<QString>("state");
     QTest::addColumn<std::optional<std::string>>("kept");
-    QTest::newRow("stored") << int(StoreStatus::Ok) << QStringLiteral("Пароль сохранён")
+    QTest::newRow("stored") << int(vel::credentials::StoreStatus::Ok)
+                            << QStringLiteral("Пароль сохранён")
                             << std::optional<std::string>("fromstor");
-    QTest::newRow("none stored") << int(StoreStatus::NotFound) << QStringLiteral("Пароль не задан")
+    QTest::newRow("none stored") << int(vel::credentials::StoreStatus::NotFound)
+                                 << QStringLiteral("Пароль не задан")
                                  << std::optional<std::string>();
-    QTest::newRow("no store") << int(StoreStatus::Unavailable) << QStringLiteral("Пароль не задан")
-                              << std::optional<std::string>();
+    QTest::newRow("no store") << int(vel::credentials::StoreStatus::Unavailable)
+                              << QStringLiteral("Пароль не задан") << std::optional<std::string>();
 }
 
 void PasswordTests::editShowsStateAndCancelKeepsPassword()
@@ -439,8 +443,8 @@ void PasswordTests::editShowsStateAndCancelKeepsPassword()
     QFETCH(std::optional<std::string>, kept);
 
     StoreDouble store;
-    store.loadAnswer = {StoreStatus(loadStatus), kept.value_or(std::string())};
-    DevicePasswordSetting setting(store);
+    store.loadAnswer = {vel::credentials::StoreStatus(loadStatus), kept.value_or(std::string())};
+    vel::gui::DevicePasswordSetting setting(store);
     m_answers->next = {std::nullopt, QStringLiteral("edited77")};
 
     setting.Edit(nullptr);
@@ -452,7 +456,8 @@ void PasswordTests::editShowsStateAndCancelKeepsPassword()
     setting.Edit(nullptr);
     QCOMPARE(setting.Current(), std::optional<std::string>("edited77"));
     QCOMPARE(store.loads, 1);
-    const bool usable = StoreStatus(loadStatus) != StoreStatus::Unavailable;
+    const bool usable =
+        vel::credentials::StoreStatus(loadStatus) != vel::credentials::StoreStatus::Unavailable;
     QCOMPARE(store.saved.size(), std::size_t(usable ? 1 : 0));
     QCOMPARE(m_messages->Texts().size(), usable ? 0 : 1);
 }
@@ -460,7 +465,7 @@ void PasswordTests::editShowsStateAndCancelKeepsPassword()
 void PasswordTests::typedPasswordIsHeldAsUtf8()
 {
     StoreDouble store;
-    DevicePasswordSetting setting(store);
+    vel::gui::DevicePasswordSetting setting(store);
     m_answers->next = {QStringLiteral("Зал №1 ü")};
     QVERIFY(Known(setting));
     const std::string utf8 = "\xD0\x97\xD0\xB0\xD0\xBB \xE2\x84\x96"
@@ -476,18 +481,20 @@ void PasswordTests::systemStoreWithoutBusIsUnavailable()
 #endif
     QElapsedTimer elapsed;
     elapsed.start();
-    std::optional<LoadResult> loaded;
-    vel::credentials::LoadDevicePassword(this, [&](const LoadResult& result) { loaded = result; });
+    std::optional<vel::credentials::LoadResult> loaded;
+    vel::credentials::LoadDevicePassword(
+        this, [&](const vel::credentials::LoadResult& result) { loaded = result; });
     QTRY_VERIFY_WITH_TIMEOUT(loaded.has_value(), 5000);
-    QCOMPARE(loaded->status, StoreStatus::Unavailable);
+    QCOMPARE(loaded->status, vel::credentials::StoreStatus::Unavailable);
     QVERIFY(loaded->password.empty());
-    std::optional<StoreStatus> saved;
-    vel::credentials::SaveDevicePassword("never-kept", this,
-                                         [&](StoreStatus status) { saved = status; });
+    std::optional<vel::credentials::StoreStatus> saved;
+    vel::credentials::SaveDevicePassword(
+        "never-kept", this, [&](vel::credentials::StoreStatus status) { saved = status; });
     QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 5000);
-    QCOMPARE(*saved, StoreStatus::Unavailable);
+    QCOMPARE(*saved, vel::credentials::StoreStatus::Unavailable);
     // The blocking form, as the command-line tool asks.
-    QCOMPARE(vel::credentials::LoadDevicePassword().status, StoreStatus::Unavailable);
+    QCOMPARE(vel::credentials::LoadDevicePassword().status,
+             vel::credentials::StoreStatus::Unavailable);
     QVERIFY(elapsed.elapsed() < 5000);
 }
 
@@ -496,7 +503,7 @@ void PasswordTests::settingOverSystemStoreWithoutBus()
 #ifndef Q_OS_LINUX
     QSKIP("Only where the store is reached over the session bus can it be made unreachable");
 #endif
-    DevicePasswordSetting setting;
+    vel::gui::DevicePasswordSetting setting;
     m_answers->next = {QStringLiteral("session1"), QStringLiteral("session2")};
     QVERIFY(Known(setting));
     QCOMPARE(setting.Current(), std::optional<std::string>("session1"));
@@ -591,7 +598,8 @@ void PasswordTests::silentBusHoldsCallerNoLongerThanBoundAndNotFrozen()
         QStringLiteral(R"(^status=(\d+) ms=(\d+) ticks=(\d+)$)"));
     const QRegularExpressionMatch match = format.match(line);
     QVERIFY2(match.hasMatch(), qPrintable(line));
-    QCOMPARE(StoreStatus(match.captured(1).toInt()), StoreStatus::Unavailable);
+    QCOMPARE(vel::credentials::StoreStatus(match.captured(1).toInt()),
+             vel::credentials::StoreStatus::Unavailable);
     const int ms = match.captured(2).toInt();
     QVERIFY2(ms >= 27000 && ms < 35000, qPrintable(line));
     // The caller's timer kept firing all along (one tick per 100 ms, some slack for load).

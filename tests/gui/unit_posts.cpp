@@ -1,4 +1,4 @@
-#include "main_form_fixture.h"
+#include "gui/main_form_fixture.h"
 
 // Apart from the fixture: the simulated units are started as child processes the POSIX way,
 // so the Windows build of the window tests has no units.

@@ -9,7 +9,7 @@ namespace {
 // A value of the form a read-out gives for the setting: a number, a text or the kind.
 std::string SampleValue(std::string_view name)
 {
-    if (name == catalogue::kVelType)
+    if (name == core::catalogue::kVelType)
         return "VELTN";
     if (name.starts_with('S'))
         return "v" + std::string(name);
@@ -22,7 +22,7 @@ std::string SampleValue(std::string_view name)
 std::string Backup(std::string_view changedName = {}, std::string_view changedLine = {})
 {
     std::string text;
-    for (const catalogue::ReadEntry& entry : catalogue::kReadOrder) {
+    for (const core::catalogue::ReadEntry& entry : core::catalogue::kReadOrder) {
         if (entry.name == changedName) {
             if (!changedLine.empty())
                 text += std::string(changedLine) + "\n";
@@ -37,7 +37,7 @@ TEST(ParseBackup, TakesTheReadOutsLines)
 {
     const BackupParse parsed = ParseBackup(Backup("S98", "S98=a\\x0d\\x0ab\\x5cc=d"));
     ASSERT_EQ(parsed.error, "");
-    ASSERT_EQ(parsed.settings.Size(), catalogue::kReadOrder.size());
+    ASSERT_EQ(parsed.settings.Size(), core::catalogue::kReadOrder.size());
     EXPECT_EQ(parsed.settings.Lines().front(), "VELTYPE=VELTN");
     EXPECT_EQ(parsed.settings.Value("S98"), "a\r\nb\\c=d");
     EXPECT_EQ(parsed.settings.Value("B244"), "28");

@@ -19,7 +19,7 @@ TEST(ParsePlan, TakesRowsWithTheirEditsInColumnOrder)
     EXPECT_EQ(plan.rows[0].line, 2);
     EXPECT_EQ(plan.rows[0].mac, "00:1A:2B:00:00:0F");
     ASSERT_EQ(plan.rows[0].edits.size(), 3u);
-    MainUnit::WindowFields fields;
+    core::WindowFields fields;
     for (const PlanEdit& edit : plan.rows[0].edits)
         edit.edit(fields);
     EXPECT_EQ(fields.terminal.dhcpName, "hall1");
@@ -31,7 +31,7 @@ TEST(ParsePlan, TakesRowsWithTheirEditsInColumnOrder)
     EXPECT_TRUE(plan.rows[1].edits.empty());
     EXPECT_EQ(plan.rows[1].mac, "");
     EXPECT_EQ(plan.rows[2].mac, "00:1A:2B:00:00:10");
-    MainUnit::WindowFields trimmed;
+    core::WindowFields trimmed;
     plan.rows[2].edits.at(0).edit(trimmed);
     EXPECT_EQ(trimmed.terminal.dhcpName, "hall3");
 }

@@ -87,7 +87,7 @@ TEST_F(SiteEngine, InventoryHandsRowsOnInAddressOrderWhateverOrderTheyFinishIn)
             addresses.push_back(AddressText(row.address));
             results.push_back(static_cast<int>(row.result));
             listed.push_back(IsListed(row));
-            if (row.result == DeviceResult::Ok) {
+            if (row.result == core::DeviceResult::Ok) {
                 EXPECT_EQ(row.settings.Size(), 63u);
             }
         },
@@ -140,7 +140,7 @@ TEST_F(SiteEngine, StopRequestsEndNewUnitsAndTheReadsUnderWay)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(AddressText(rows[0].address), kSilentUnit);
     EXPECT_TRUE(rows[0].interrupted);
-    EXPECT_NE(rows[0].result, DeviceResult::Ok);
+    EXPECT_NE(rows[0].result, core::DeviceResult::Ok);
     EXPECT_LT(arrived - stopped, 900ms);
 }
 
@@ -198,7 +198,7 @@ TEST_F(SiteEngine, PlanWritesEachChangedRowOnceAndVerifiesIt)
         const RowOutcome& outcome = result.outcomes[i];
         if (i == 3) {
             EXPECT_EQ(outcome.status, RowStatus::ReadFailed);
-            EXPECT_EQ(outcome.device, DeviceResult::AuthRefused);
+            EXPECT_EQ(outcome.device, core::DeviceResult::AuthRefused);
             continue;
         }
         EXPECT_EQ(outcome.status, RowStatus::Written) << outcome.detail;

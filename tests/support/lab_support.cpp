@@ -1,4 +1,4 @@
-#include "lab_support.h"
+#include "support/lab_support.h"
 
 #include <array>
 #include <cerrno>
@@ -36,8 +36,7 @@ std::vector<std::string> BashArray(const std::string& value)
     return items;
 }
 
-const asio::ip::udp::endpoint kDiscoveryAny(asio::ip::address_v4::any(),
-                                            discoverunit::kDiscoveryPort);
+const asio::ip::udp::endpoint kDiscoveryAny(asio::ip::address_v4::any(), core::kDiscoveryPort);
 
 } // namespace
 
@@ -104,9 +103,9 @@ Bytes ToBytes(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-Bytes AnswerBytes(const discoverunit::DiscoveryAnswer& answer)
+Bytes AnswerBytes(const core::DiscoveryAnswer& answer)
 {
-    return ToBytes(discoverunit::EncodeDiscoveryAnswer(answer));
+    return ToBytes(core::EncodeDiscoveryAnswer(answer));
 }
 
 AnsweringUnit::AnsweringUnit(const std::string& netns, std::vector<Bytes> answers, Reply reply)
@@ -148,12 +147,12 @@ void AnsweringUnit::Run()
             std::lock_guard lock(m_mutex);
             m_received.push_back({datagram, from.address().to_string()});
         }
-        if (!discoverunit::IsDiscoveryRequest(datagram))
+        if (!core::IsDiscoveryRequest(datagram))
             continue;
         const asio::ip::udp::endpoint to(m_reply == Reply::Broadcast
                                              ? asio::ip::address_v4::broadcast()
                                              : from.address().to_v4(),
-                                         discoverunit::kDiscoveryPort);
+                                         core::kDiscoveryPort);
         for (const Bytes& answer : m_answers)
             m_socket.send_to(asio::buffer(answer), to, 0, error);
     }
@@ -165,7 +164,7 @@ void SendToTool(const LabEnv& lab, const std::string& unitNetns,
     asio::io_context io;
     asio::ip::udp::socket socket = UdpSocketIn(io, unitNetns);
     const asio::ip::udp::endpoint tool(asio::ip::make_address_v4(lab.toolAddress),
-                                       discoverunit::kDiscoveryPort);
+                                       core::kDiscoveryPort);
     for (const Bytes& datagram : datagrams)
         socket.send_to(asio::buffer(datagram), tool);
 }
@@ -178,7 +177,7 @@ SearchResult Search(const std::function<void()>& start, std::chrono::millisecond
     std::condition_variable taken;
     SearchResult result;
     const auto begin = Clock::now();
-    discoverunit::TCEUDPThrd listener([&](const TCEVELDevice& device) {
+    discovery::TCEUDPThrd listener([&](const core::TCEVELDevice& device) {
         {
             const std::lock_guard lock(resultMutex);
             result.records.push_back(device);

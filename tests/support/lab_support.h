@@ -39,7 +39,7 @@ struct LabEnv {
 using Bytes = std::vector<std::uint8_t>;
 
 [[nodiscard]] Bytes ToBytes(const std::string& text);
-[[nodiscard]] Bytes AnswerBytes(const discoverunit::DiscoveryAnswer& answer);
+[[nodiscard]] Bytes AnswerBytes(const core::DiscoveryAnswer& answer);
 
 // A simulated unit bound to 0.0.0.0:30718 in its namespace. It answers every request it
 // receives with its datagrams, sent to port 30718 of the requesting address or broadcast,
@@ -81,7 +81,7 @@ void SendToTool(const LabEnv& lab, const std::string& unitNetns,
 // What a search in the tool namespace handed over, in order, with the time of the last
 // record after the search started.
 struct SearchResult {
-    std::vector<TCEVELDevice> records;
+    std::vector<core::TCEVELDevice> records;
     std::chrono::microseconds lastRecordAt{0};
     std::chrono::microseconds stopLatency{0};
     bool ended = false;

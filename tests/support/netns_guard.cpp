@@ -1,4 +1,4 @@
-#include "netns_guard.h"
+#include "support/netns_guard.h"
 
 #include <cerrno>
 #include <cstring>

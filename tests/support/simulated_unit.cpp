@@ -1,4 +1,4 @@
-#include "simulated_unit.h"
+#include "support/simulated_unit.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,4 @@
-#include "bounded_file.h"
+#include "velctl/bounded_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "velctl/commands.h"
 #include "core/apply_list.h"
 #include "core/byte_escaping.h"
 #include "core/device_result.h"
@@ -14,7 +14,7 @@
 #include "core/vel_type.h"
 #include "site/backup.h"
 #include "site/edited_list.h"
-#include "site_file.h"
+#include "velctl/site_file.h"
 
 namespace vel::velctl {
 namespace {
@@ -27,7 +27,7 @@ struct ApplyRequest {
     std::string_view address;
     bool dryRun = false;
     std::optional<std::string> backupFile;
-    std::vector<MainUnit::FieldEdit> edits;
+    std::vector<core::FieldEdit> edits;
     std::vector<std::string> editedFields;
 };
 
@@ -53,9 +53,9 @@ ParseOutcome ParseArguments(std::span<const std::string_view> args, ApplyRequest
             request.address = arg;
             haveAddress = true;
         } else {
-            MainUnit::ParsedEdit parsed = MainUnit::ParseFieldEdit(arg);
+            core::ParsedEdit parsed = core::ParseFieldEdit(arg);
             if (!parsed.edit) {
-                std::cerr << "velctl: " << ToolsUnit::EscapeControlBytes(parsed.error) << "\n";
+                std::cerr << "velctl: " << core::EscapeControlBytes(parsed.error) << "\n";
                 return ParseOutcome::Bad;
             }
             request.edits.push_back(std::move(parsed.edit));
@@ -66,7 +66,7 @@ ParseOutcome ParseArguments(std::span<const std::string_view> args, ApplyRequest
 }
 
 // The backup's settings; empty after saying why the file cannot be one.
-std::optional<SettingsList> LoadBackup(const std::string& path)
+std::optional<core::SettingsList> LoadBackup(const std::string& path)
 {
     const std::optional<std::string> text = ReadSiteFile(path, "backup");
     if (!text)
@@ -78,25 +78,25 @@ std::optional<SettingsList> LoadBackup(const std::string& path)
     }
     return std::move(parsed.settings);
 }
-void PrintList(const SettingsList& list)
+void PrintList(const core::SettingsList& list)
 {
     for (const std::string& line : list.Lines()) {
-        const NameValue nv = SplitLine(line);
-        if (nv.hasSeparator && MainUnit::CarriesDevicePassword(nv.name))
+        const core::NameValue nv = core::SplitLine(line);
+        if (nv.hasSeparator && core::CarriesDevicePassword(nv.name))
             std::cout << nv.name << '=' << kHiddenValue << '\n';
         else
             // A unit's bytes reach the terminal escaped.
-            std::cout << ToolsUnit::EscapeControlBytes(line) << '\n';
+            std::cout << core::EscapeControlBytes(line) << '\n';
     }
     std::cout.flush();
 }
 
-int Write(std::string_view address, const SettingsList& list, const std::string& password)
+int Write(std::string_view address, const core::SettingsList& list, const std::string& password)
 {
     const site::WriteResult result = site::WriteApplyList(std::string(address), list, password);
     // Unlike the window, a script is also told of a write that may have been taken: it fails.
-    if (result.code != DeviceResult::Ok)
-        std::cerr << DeviceResultMessage(result.code) << "\n";
+    if (result.code != core::DeviceResult::Ok)
+        std::cerr << core::DeviceResultMessage(result.code) << "\n";
     else if (!result.Successful())
         // The unit may still have taken the values; the operator learns it did not say so.
         std::cerr << "velctl: the unit answered the write with HTTP status " << result.status
@@ -110,22 +110,22 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
     if (const std::optional<int> exit =
             HelpOrUsageError(ParseArguments(args, request), kApplyCommand))
         return *exit;
-    std::optional<SettingsList> backup;
+    std::optional<core::SettingsList> backup;
     if (request.backupFile) {
         backup = LoadBackup(*request.backupFile);
         if (!backup)
             return kExitUsage;
     }
-    SettingsList readList;
+    core::SettingsList readList;
     std::string password;
     if (const int failure = ReadUnit(options, request.address, readList, password); failure != 0)
         return failure;
 
-    const TVelType kind = ToolsUnit::GetVelType(readList);
-    if (backup && ToolsUnit::GetVelType(*backup) != kind) {
-        std::cerr << "velctl: the backup is of kind " << backup->Value(catalogue::kVelType)
+    const core::TVelType kind = core::GetVelType(readList);
+    if (backup && core::GetVelType(*backup) != kind) {
+        std::cerr << "velctl: the backup is of kind " << backup->Value(core::catalogue::kVelType)
                   << ", the unit at " << request.address << " of kind "
-                  << readList.Value(catalogue::kVelType) << "; nothing was written\n";
+                  << readList.Value(core::catalogue::kVelType) << "; nothing was written\n";
         return kExitKindMismatch;
     }
     // A restore fills the fields from the backup instead of the unit.
@@ -133,7 +133,7 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
         backup ? *backup : readList, kind, request.edits, request.editedFields, password);
     if (edited.failure != site::EditFailure::None) {
         // The text may quote a value from the unit or the file.
-        std::cerr << ToolsUnit::EscapeControlBytes(edited.error) << "\n";
+        std::cerr << core::EscapeControlBytes(edited.error) << "\n";
         return edited.failure == site::EditFailure::EditRefused ? kExitUsage
                                                                 : kExitUnusableSettings;
     }

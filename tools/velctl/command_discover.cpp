@@ -4,7 +4,7 @@
 #include <chrono>
 #include <iostream>
 
-#include "commands.h"
+#include "velctl/commands.h"
 #include "core/byte_escaping.h"
 #include "site/job_defaults.h"
 #include "site/unit_search.h"
@@ -15,11 +15,11 @@ namespace {
 // A day is far beyond any search; the bound keeps the deadline arithmetic safe.
 constexpr int kMaxSeconds = 86400;
 
-void PrintUnit(const TCEVELDevice& device)
+void PrintUnit(const core::TCEVELDevice& device)
 {
     // Anyone on the segment can answer: every field is escaped, so a tab, line end or
     // terminal sequence in a datagram cannot forge a row or reach the terminal.
-    using ToolsUnit::EscapeControlBytes;
+    using core::EscapeControlBytes;
     std::cout << EscapeControlBytes(device.IPAddress) << '\t'
               << EscapeControlBytes(device.MACAddress) << '\t'
               << EscapeControlBytes(device.TypeName) << '\t' << EscapeControlBytes(device.Version)
@@ -40,15 +40,15 @@ bool ParseSeconds(std::string_view text, int& seconds)
     return true;
 }
 
-std::optional<std::vector<TCEVELDevice>> SearchUnits(int seconds, bool print, std::stop_token stop)
+std::optional<std::vector<core::TCEVELDevice>> SearchUnits(int seconds, bool print,
+                                                           std::stop_token stop)
 {
     const site::SearchOutcome outcome =
         site::Search(std::chrono::seconds(seconds),
-                     print ? PrintUnit : std::function<void(const TCEVELDevice&)>(), stop);
+                     print ? PrintUnit : std::function<void(const core::TCEVELDevice&)>(), stop);
     // Without the port no answer can be heard: an empty list would be a lie.
     if (!outcome.listening) {
-        std::cerr << "velctl: cannot listen for answers on UDP port "
-                  << discoverunit::kDiscoveryPort
+        std::cerr << "velctl: cannot listen for answers on UDP port " << core::kDiscoveryPort
                   << " (another program holds it); nothing was sent\n";
         return std::nullopt;
     }

@@ -3,14 +3,14 @@
 #include <iostream>
 #include <string>
 
-#include "commands.h"
-#include "interruption.h"
-#include "list_separator.h"
-#include "progress_line.h"
+#include "velctl/commands.h"
+#include "velctl/interruption.h"
+#include "velctl/list_separator.h"
+#include "velctl/progress_line.h"
 #include "site/inventory.h"
 #include "site/job_defaults.h"
-#include "site_options.h"
-#include "table_output.h"
+#include "velctl/site_options.h"
+#include "velctl/table_output.h"
 
 namespace vel::velctl {
 namespace {
@@ -93,7 +93,7 @@ int RunInventory(const GlobalOptions& options, std::span<const std::string_view>
                 record[5] = std::to_string(kExitInterrupted);
                 record[6] = "interrupted";
             }
-            allRead = allRead && row.result == DeviceResult::Ok;
+            allRead = allRead && row.result == core::DeviceResult::Ok;
             output.Row(std::move(record));
         },
         [&output](const site::Progress& state) { output.Progress(state); });

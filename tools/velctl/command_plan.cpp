@@ -6,16 +6,16 @@
 #include <set>
 #include <string>
 
-#include "commands.h"
-#include "interruption.h"
-#include "plan_table.h"
-#include "progress_line.h"
+#include "velctl/commands.h"
+#include "velctl/interruption.h"
+#include "velctl/plan_table.h"
+#include "velctl/progress_line.h"
 #include "site/job_defaults.h"
 #include "site/plan_file.h"
 #include "site/plan_run.h"
-#include "site_file.h"
-#include "site_options.h"
-#include "table_output.h"
+#include "velctl/site_file.h"
+#include "velctl/site_options.h"
+#include "velctl/table_output.h"
 
 namespace vel::velctl {
 namespace {
@@ -53,10 +53,11 @@ ParseOutcome ParseArguments(std::span<const std::string_view> args, PlanArgument
 }
 
 // The search's answers by address.
-std::map<std::string, std::vector<TCEVELDevice>> Answered(const std::vector<TCEVELDevice>& units)
+std::map<std::string, std::vector<core::TCEVELDevice>>
+Answered(const std::vector<core::TCEVELDevice>& units)
 {
-    std::map<std::string, std::vector<TCEVELDevice>> answered;
-    for (const TCEVELDevice& unit : units)
+    std::map<std::string, std::vector<core::TCEVELDevice>> answered;
+    for (const core::TCEVELDevice& unit : units)
         answered[unit.IPAddress].push_back(unit);
     return answered;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "commands.h"
+#include "velctl/commands.h"
 #include "core/address_rules.h"
 #include "core/byte_escaping.h"
 #include "core/device_result.h"
@@ -14,18 +14,18 @@
 
 namespace vel::velctl {
 
-int ReadUnit(const GlobalOptions& options, std::string_view address, SettingsList& settings,
+int ReadUnit(const GlobalOptions& options, std::string_view address, core::SettingsList& settings,
              std::string& password)
 {
     // Checked before the password is looked up: a bad address needs nothing else.
-    if (!ToolsUnit::IsValidIpAddress(address)) {
-        std::cerr << kMessageBadAddress << "\n";
+    if (!core::IsValidIpAddress(address)) {
+        std::cerr << core::kMessageBadAddress << "\n";
         return kExitUsage;
     }
     if (!LoadPassword(options, password))
         return kExitNoPassword;
-    HTTPToolsUnit::ReadResult result = HTTPToolsUnit::ReadVelSettings(address, password);
-    if (result.code != DeviceResult::Ok) {
+    device::ReadResult result = device::ReadVelSettings(address, password);
+    if (result.code != core::DeviceResult::Ok) {
         std::cerr << result.message << "\n";
         return static_cast<int>(result.code);
     }
@@ -42,7 +42,7 @@ int RunRead(const GlobalOptions& options, std::span<const std::string_view> args
                                                                                 : ParseOutcome::Ok;
     if (const std::optional<int> exit = HelpOrUsageError(parsed, kReadCommand))
         return *exit;
-    SettingsList settings;
+    core::SettingsList settings;
     std::string password;
     if (const int failure = ReadUnit(options, args[0], settings, password); failure != 0)
         return failure;

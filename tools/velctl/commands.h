@@ -9,7 +9,7 @@
 
 #include "core/discovery_answer.h"
 #include "core/settings_list.h"
-#include "exit_codes.h"
+#include "velctl/exit_codes.h"
 
 namespace vel::velctl {
 
@@ -24,7 +24,7 @@ bool LoadPassword(const GlobalOptions& options, std::string& password);
 // The read-out as the window's connect does it: the address checked first (nothing is sent
 // for a bad one), the password loaded, the unit read, each failure told on stderr. Gives 0
 // with settings and password filled, or the exit code of the failure.
-int ReadUnit(const GlobalOptions& options, std::string_view address, SettingsList& settings,
+int ReadUnit(const GlobalOptions& options, std::string_view address, core::SettingsList& settings,
              std::string& password);
 
 // One command: its name, a line for the list of commands, its usage (the synopsis on the
@@ -56,7 +56,7 @@ enum class ParseOutcome { Ok, Help, Bad };
 // One search as discover runs it, printing its lines when asked, and warning on stderr of
 // every address that more than one MAC answered. Empty (after saying why) when the request
 // could not be sent.
-[[nodiscard]] std::optional<std::vector<TCEVELDevice>> SearchUnits(int seconds, bool print,
-                                                                   std::stop_token stop = {});
+[[nodiscard]] std::optional<std::vector<core::TCEVELDevice>> SearchUnits(int seconds, bool print,
+                                                                         std::stop_token stop = {});
 
 } // namespace vel::velctl

@@ -1,4 +1,4 @@
-#include "interruption.h"
+#include "velctl/interruption.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "exit_codes.h"
+#include "velctl/exit_codes.h"
 
 namespace vel::velctl {
 namespace {

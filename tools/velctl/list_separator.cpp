@@ -1,4 +1,4 @@
-#include "list_separator.h"
+#include "velctl/list_separator.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
+#include "velctl/commands.h"
 #include "credentials/process_protection.h"
-#include "password_file.h"
-#include "utf8_arguments.h"
+#include "velctl/password_file.h"
+#include "velctl/utf8_arguments.h"
 
 #ifdef VEL_HAVE_CREDENTIAL_STORE
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "password_file.h"
+#include "velctl/password_file.h"
 
 #include <cstring>
 
-#include "bounded_file.h"
+#include "velctl/bounded_file.h"
 
 namespace vel::velctl {
 namespace {

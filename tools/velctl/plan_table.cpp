@@ -1,7 +1,7 @@
-#include "plan_table.h"
+#include "velctl/plan_table.h"
 
 #include "core/device_result.h"
-#include "exit_codes.h"
+#include "velctl/exit_codes.h"
 #include "site/targets.h"
 
 namespace vel::velctl {

@@ -1,9 +1,9 @@
-#include "progress_line.h"
+#include "velctl/progress_line.h"
 
 #include <cstdio>
 #include <string>
 
-#include "terminal.h"
+#include "velctl/terminal.h"
 
 namespace vel::velctl {
 

@@ -1,9 +1,9 @@
-#include "site_file.h"
+#include "velctl/site_file.h"
 
 #include <cstring>
 #include <iostream>
 
-#include "bounded_file.h"
+#include "velctl/bounded_file.h"
 #include "site/job_defaults.h"
 
 namespace vel::velctl {

@@ -1,9 +1,9 @@
-#include "site_options.h"
+#include "velctl/site_options.h"
 
 #include <charconv>
 #include <iostream>
 
-#include "commands.h"
+#include "velctl/commands.h"
 #include "site/job_defaults.h"
 
 namespace vel::velctl {

@@ -1,10 +1,10 @@
-#include "table_output.h"
+#include "velctl/table_output.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/byte_escaping.h"
-#include "terminal.h"
+#include "velctl/terminal.h"
 
 namespace vel::velctl {
 
@@ -49,7 +49,7 @@ void TableOutput::WriteLocked(site::CsvRecord record)
     // or retitle the window; a file or a pipe gets them as they are, a lossless record.
     if (m_toTerminal) {
         for (std::string& field : record)
-            field = ToolsUnit::EscapeControlBytes(field);
+            field = core::EscapeControlBytes(field);
         m_progress.Clear();
     }
     const std::string line = site::CsvLine(record, m_separator);

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "progress_line.h"
+#include "velctl/progress_line.h"
 #include "site/csv.h"
 
 namespace vel::velctl {

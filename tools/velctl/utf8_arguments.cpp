@@ -1,4 +1,4 @@
-#include "utf8_arguments.h"
+#include "velctl/utf8_arguments.h"
 
 #ifdef _WIN32
 #include <memory>

@@ -1,4 +1,4 @@
-#include "discovery_responder.h"
+#include "velsim/discovery_responder.h"
 
 #include <algorithm>
 #include <iostream>
@@ -6,7 +6,7 @@
 #include <span>
 
 #include "core/discovery_answer.h"
-#include "network_interfaces.h"
+#include "velsim/network_interfaces.h"
 
 namespace vel::velsim {
 namespace {
@@ -17,9 +17,9 @@ using asio::ip::udp;
 // socket hears too.
 constexpr int kListenerBufferBytes = 4 * 1024 * 1024;
 
-discoverunit::DiscoveryAnswer AnswerFields(const UnitIdentity& identity)
+core::DiscoveryAnswer AnswerFields(const UnitIdentity& identity)
 {
-    discoverunit::DiscoveryAnswer answer;
+    core::DiscoveryAnswer answer;
     answer.mac = identity.mac;
     answer.ip = asio::ip::make_address_v4(identity.address).to_bytes();
     answer.typeCode = identity.typeCode;
@@ -32,7 +32,7 @@ discoverunit::DiscoveryAnswer AnswerFields(const UnitIdentity& identity)
 // never make the units answer each other.
 bool IsRequest(std::span<const std::uint8_t> datagram)
 {
-    return std::ranges::equal(datagram, discoverunit::DiscoveryRequest);
+    return std::ranges::equal(datagram, core::DiscoveryRequest);
 }
 
 asio::error_code OpenBound(udp::socket& socket, const asio::ip::address_v4& address, bool broadcast)
@@ -44,14 +44,14 @@ asio::error_code OpenBound(udp::socket& socket, const asio::ip::address_v4& addr
     if (!error && broadcast)
         socket.set_option(asio::socket_base::broadcast(true), error);
     if (!error)
-        socket.bind(udp::endpoint(address, discoverunit::kDiscoveryPort), error);
+        socket.bind(udp::endpoint(address, core::kDiscoveryPort), error);
     return error;
 }
 
 std::string BindFailure(const std::string& address, const asio::error_code& error)
 {
-    return "cannot bind UDP " + address + ":" + std::to_string(discoverunit::kDiscoveryPort) +
-           ": " + error.message();
+    return "cannot bind UDP " + address + ":" + std::to_string(core::kDiscoveryPort) + ": " +
+           error.message();
 }
 
 } // namespace
@@ -62,7 +62,7 @@ DiscoveryResponder::DiscoveryResponder(const std::deque<Unit>& units, DiscoveryM
 {
     for (const auto& unit : units) {
         m_addresses.push_back(unit.identity.address);
-        m_answers.push_back(discoverunit::EncodeDiscoveryAnswer(AnswerFields(unit.identity)));
+        m_answers.push_back(core::EncodeDiscoveryAnswer(AnswerFields(unit.identity)));
     }
 }
 
@@ -125,7 +125,7 @@ void DiscoveryResponder::Answer(int unit, const asio::ip::address_v4& requester)
 {
     const udp::endpoint destination(
         m_mode == DiscoveryMode::Broadcast ? asio::ip::address_v4::broadcast() : requester,
-        discoverunit::kDiscoveryPort);
+        core::kDiscoveryPort);
     const auto sendAll = [this, unit, destination] {
         if (unit >= 0) {
             Send(static_cast<std::size_t>(unit), destination);

@@ -10,8 +10,8 @@
 
 #include <asio.hpp>
 
-#include "options.h"
-#include "unit_state.h"
+#include "velsim/options.h"
+#include "velsim/unit_state.h"
 
 namespace vel::velsim {
 

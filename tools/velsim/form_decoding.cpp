@@ -1,4 +1,4 @@
-#include "form_decoding.h"
+#include "velsim/form_decoding.h"
 
 #include "core/settings_list.h"
 
@@ -44,7 +44,7 @@ std::vector<Setting> DecodeFormBody(std::string_view body)
         const auto end = body.find('&');
         const std::string_view part = body.substr(0, end);
         body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
-        const NameValue nv = SplitLine(part);
+        const core::NameValue nv = core::SplitLine(part);
         if (nv.hasSeparator && !nv.name.empty())
             settings.emplace_back(PercentDecode(nv.name), PercentDecode(nv.value));
     }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "unit_state.h"
+#include "velsim/unit_state.h"
 
 namespace vel::velsim {
 

@@ -1,4 +1,4 @@
-#include "http_service.h"
+#include "velsim/http_service.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <thread>
 
-#include "form_decoding.h"
-#include "page_rendering.h"
-#include "unit_parameters.h"
+#include "velsim/form_decoding.h"
+#include "velsim/page_rendering.h"
+#include "velsim/unit_parameters.h"
 
 namespace vel::velsim {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <httplib.h>
 
-#include "options.h"
-#include "post_log.h"
-#include "unit_state.h"
+#include "velsim/options.h"
+#include "velsim/post_log.h"
+#include "velsim/unit_state.h"
 
 namespace vel::velsim {
 

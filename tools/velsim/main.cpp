@@ -19,13 +19,13 @@
 
 #include "discovery/discovery_exchange.h"
 #include "discovery/local_addresses.h"
-#include "discovery_responder.h"
-#include "http_service.h"
-#include "network_interfaces.h"
-#include "options.h"
-#include "post_log.h"
-#include "unit_identity.h"
-#include "unit_state.h"
+#include "velsim/discovery_responder.h"
+#include "velsim/http_service.h"
+#include "velsim/network_interfaces.h"
+#include "velsim/options.h"
+#include "velsim/post_log.h"
+#include "velsim/unit_identity.h"
+#include "velsim/unit_state.h"
 
 namespace vel::velsim {
 namespace {
@@ -33,7 +33,7 @@ namespace {
 // Every address of the lab namespace: the workstation's own list without its leading wildcard.
 std::vector<std::string> LabAddresses()
 {
-    std::vector<std::string> addresses = discoverunit::GetLocalIPAddresses();
+    std::vector<std::string> addresses = discovery::GetLocalIPAddresses();
     addresses.erase(addresses.begin());
     return addresses;
 }
@@ -63,7 +63,7 @@ bool ReadPassword(const std::string& path, std::string& password)
 }
 
 // The kind's defaults, then the settings file, then each --set in order.
-bool InitialSettings(const Options& options, SettingsList& settings, std::string& error)
+bool InitialSettings(const Options& options, core::SettingsList& settings, std::string& error)
 {
     settings = DefaultSettings(options.kind);
     std::vector<Setting> changes;
@@ -81,7 +81,7 @@ bool InitialSettings(const Options& options, SettingsList& settings, std::string
         }
     }
     for (const auto& set : options.sets) {
-        const NameValue nv = SplitLine(set);
+        const core::NameValue nv = core::SplitLine(set);
         changes.emplace_back(nv.name, nv.value);
     }
     for (const auto& [name, value] : changes)
@@ -134,7 +134,7 @@ int Run(const Options& options)
         std::cerr << "velsim: cannot read the password file " << options.passwordFile << "\n";
         return kExitFailure;
     }
-    SettingsList initial;
+    core::SettingsList initial;
     std::string error;
     if (!InitialSettings(options, initial, error)) {
         std::cerr << "velsim: " << error << "\n";

@@ -1,4 +1,4 @@
-#include "network_interfaces.h"
+#include "velsim/network_interfaces.h"
 
 #include <net/if.h>
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "velsim/options.h"
 
 #include <arpa/inet.h>
 

@@ -1,9 +1,9 @@
-#include "page_rendering.h"
+#include "velsim/page_rendering.h"
 
 #include <algorithm>
 #include <array>
 
-#include "unit_parameters.h"
+#include "velsim/unit_parameters.h"
 
 namespace vel::velsim {
 namespace {
@@ -94,7 +94,10 @@ class PageWriter {
 public:
     static constexpr int kShortField = 5; // octets and ports: the field is as long as its text
 
-    PageWriter(const SettingsList& settings, std::string& out) : m_settings(settings), m_out(out) {}
+    PageWriter(const core::SettingsList& settings, std::string& out)
+        : m_settings(settings), m_out(out)
+    {
+    }
 
     void Section(std::string_view title)
     {
@@ -177,7 +180,7 @@ private:
         m_out.append(EscapeQuotedValue(label)).append("</option>\n");
     }
 
-    const SettingsList& m_settings;
+    const core::SettingsList& m_settings;
     std::string& m_out;
 };
 
@@ -260,7 +263,7 @@ void WriteEncoder(PageWriter& page)
 }
 
 // Stored parameters that the page has no place for, so that whatever was written reads back.
-void WriteOthers(PageWriter& page, const SettingsList& settings)
+void WriteOthers(PageWriter& page, const core::SettingsList& settings)
 {
     const auto hasPlace = [](std::string_view name) {
         return std::ranges::find(params::kShown, name) != params::kShown.end() ||
@@ -268,7 +271,7 @@ void WriteOthers(PageWriter& page, const SettingsList& settings)
     };
     bool any = false;
     for (const auto& line : settings.Lines()) {
-        const NameValue nv = SplitLine(line);
+        const core::NameValue nv = core::SplitLine(line);
         if (!nv.hasSeparator || !IsWord(nv.name) || hasPlace(nv.name))
             continue;
         if (!any)
@@ -324,7 +327,7 @@ std::string EscapeQuotedValue(std::string_view value)
     return escaped;
 }
 
-std::string RenderConfigPage(UnitKind kind, const SettingsList& settings)
+std::string RenderConfigPage(UnitKind kind, const core::SettingsList& settings)
 {
     std::string out;
     out.reserve(24 * 1024);

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/settings_list.h"
-#include "options.h"
-#include "unit_identity.h"
+#include "velsim/options.h"
+#include "velsim/unit_identity.h"
 
 namespace vel::velsim {
 
@@ -14,7 +14,7 @@ namespace vel::velsim {
 // configurator reads, plus any other stored parameter except the write-only ones.
 // Numbers are unquoted attribute values, texts quoted; the selection parameters are lists
 // with their value selected and B277b7 is a radio group.
-[[nodiscard]] std::string RenderConfigPage(UnitKind kind, const SettingsList& settings);
+[[nodiscard]] std::string RenderConfigPage(UnitKind kind, const core::SettingsList& settings);
 
 // The status page; its firmware line carries the kind signature.
 [[nodiscard]] std::string RenderStatusPage(UnitKind kind, const UnitIdentity& identity,

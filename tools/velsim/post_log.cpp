@@ -1,4 +1,4 @@
-#include "post_log.h"
+#include "velsim/post_log.h"
 
 namespace vel::velsim {
 

@@ -1,4 +1,4 @@
-#include "unit_identity.h"
+#include "velsim/unit_identity.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "velsim/options.h"
 
 namespace vel::velsim {
 

@@ -1,8 +1,8 @@
-#include "unit_state.h"
+#include "velsim/unit_state.h"
 
 #include <array>
 
-#include "unit_parameters.h"
+#include "velsim/unit_parameters.h"
 
 namespace vel::velsim {
 namespace {
@@ -45,9 +45,9 @@ constexpr auto kCentralDefaults = std::to_array<DefaultValue>({
 
 } // namespace
 
-SettingsList DefaultSettings(UnitKind kind)
+core::SettingsList DefaultSettings(UnitKind kind)
 {
-    SettingsList settings;
+    core::SettingsList settings;
     for (const std::string_view name : params::kShown)
         settings.SetValue(name, name.starts_with('S') ? "" : "0");
     for (const auto name : kSlotAddressTexts)
@@ -77,7 +77,7 @@ bool ParseSettingsText(std::string_view text, std::vector<Setting>& settings, in
             line.remove_suffix(1);
         if (line.empty())
             continue;
-        const NameValue nv = SplitLine(line);
+        const core::NameValue nv = core::SplitLine(line);
         if (!nv.hasSeparator || nv.name.empty()) {
             badLine = number;
             return false;
@@ -87,7 +87,7 @@ bool ParseSettingsText(std::string_view text, std::vector<Setting>& settings, in
     return true;
 }
 
-SettingsList UnitState::Snapshot() const
+core::SettingsList UnitState::Snapshot() const
 {
     const std::lock_guard lock(m_mutex);
     return m_settings;

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "core/settings_list.h"
-#include "options.h"
-#include "unit_identity.h"
+#include "velsim/options.h"
+#include "velsim/unit_identity.h"
 
 namespace vel::velsim {
 
 using Setting = std::pair<std::string, std::string>;
 
 // Every parameter of the configuration page, with the start values of a unit of this kind.
-[[nodiscard]] SettingsList DefaultSettings(UnitKind kind);
+[[nodiscard]] core::SettingsList DefaultSettings(UnitKind kind);
 
 // "NAME=VALUE" lines of a settings file (line ends LF or CR LF, empty lines skipped). Gives
 // false and the number of the first bad line (no "=" or an empty name).
@@ -25,19 +25,20 @@ using Setting = std::pair<std::string, std::string>;
 // The settings of one unit, shared by the connections to all its ports.
 class UnitState {
 public:
-    explicit UnitState(SettingsList initial) : m_settings(std::move(initial)) {}
+    explicit UnitState(core::SettingsList initial) : m_settings(std::move(initial)) {}
 
-    [[nodiscard]] SettingsList Snapshot() const;
+    [[nodiscard]] core::SettingsList Snapshot() const;
     void Apply(const std::vector<Setting>& settings);
 
 private:
     mutable std::mutex m_mutex;
-    SettingsList m_settings;
+    core::SettingsList m_settings;
 };
 
 // One simulated unit: what it answers to discovery and the settings its pages show.
 struct Unit {
-    Unit(UnitIdentity id, SettingsList initial) : identity(std::move(id)), state(std::move(initial))
+    Unit(UnitIdentity id, core::SettingsList initial)
+        : identity(std::move(id)), state(std::move(initial))
     {
     }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "site_fixture.h"
+#include "tools/velctl/site_fixture.h"
 
 // The site commands with files as installers have them: an inventory opened in a spreadsheet,
 // edited and saved as Excel or LibreOffice save it, then given to plan; plans that would send

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "site_fixture.h"
+#include "tools/velctl/site_fixture.h"
 
 // inventory and plan ended by signals: whatever ends them, the table holds a whole row for
 // every unit written and ends with a whole row. Slow simulated units on loopback addresses

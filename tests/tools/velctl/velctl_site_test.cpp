@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "site_fixture.h"
+#include "tools/velctl/site_fixture.h"
 
 // velctl inventory, plan and restore against simulated sites on loopback addresses
 // 127.14.x.y, one block of addresses per test.

@@ -27,7 +27,7 @@ namespace vel::test {
 namespace {
 
 using namespace std::chrono_literals;
-using catalogue::ReadBy;
+using core::catalogue::ReadBy;
 
 constexpr int kServicePort = 65480;
 constexpr std::string_view kPassword = "s3cr:t&8";
@@ -109,15 +109,15 @@ int Post(const std::string& address, const std::string& body, std::string_view p
     return result ? result->status : 0;
 }
 
-std::string ReadValue(const catalogue::ReadEntry& entry, std::string_view page)
+std::string ReadValue(const core::catalogue::ReadEntry& entry, std::string_view page)
 {
-    return entry.by == ReadBy::Select ? ToolsUnit::GetSelectValue(entry.name, page)
-                                      : ToolsUnit::GetInputValue(entry.name, page);
+    return entry.by == ReadBy::Select ? core::GetSelectValue(entry.name, page)
+                                      : core::GetInputValue(entry.name, page);
 }
 
 ReadBy ReadByOf(std::string_view name)
 {
-    for (const auto& entry : catalogue::kReadOrder) {
+    for (const auto& entry : core::catalogue::kReadOrder) {
         if (entry.name == name)
             return entry.by;
     }
@@ -135,13 +135,13 @@ std::map<std::string, std::string> EveryParameter()
         {"B530", "2"}, {"B531", "4"},  {"B532", "5"}, {"B533", "7"}, {"B534", "99"}};
     std::map<std::string, std::string> values;
     int number = 100;
-    for (const auto& entry : catalogue::kReadOrder) {
+    for (const auto& entry : core::catalogue::kReadOrder) {
         const std::string name(entry.name);
         if (entry.by == ReadBy::StatusPage)
             continue;
         if (entry.by == ReadBy::Select)
             values[name] = selections.at(name);
-        else if (name == catalogue::kSonicIp)
+        else if (name == core::catalogue::kSonicIp)
             values[name] = "0";
         else if (name.starts_with('S'))
             values[name] = "Зал " + name + " & \"A\" <b> x^2 &#65; 'q'\tend";
@@ -168,10 +168,10 @@ TEST(Velsim, EveryParameterReadsBackExactlyForBothKinds)
     for (const auto& [kind, address] : kinds) {
         SCOPED_TRACE(kind);
         START_READY(unit, {"--kind", kind, "--address", address, "--settings-file", file});
-        const std::string page = GetPage(address, catalogue::kConfigPage);
+        const std::string page = GetPage(address, core::catalogue::kConfigPage);
         EXPECT_GT(page.size(), 4000u);
         int checked = 0;
-        for (const auto& entry : catalogue::kReadOrder) {
+        for (const auto& entry : core::catalogue::kReadOrder) {
             if (entry.by == ReadBy::StatusPage)
                 continue;
             EXPECT_EQ(ReadValue(entry, page), values.at(std::string(entry.name))) << entry.name;
@@ -188,27 +188,27 @@ TEST(Velsim, TheConfiguratorsReadOutAndWriteWorkAgainstIt)
     START_READY(unit, {"--kind", "central", "--address", address, "--settings-file",
                        WriteFile("settings", SettingsText(values))});
     const std::string password(kPassword);
-    HTTPToolsUnit::ReadResult read = HTTPToolsUnit::ReadVelSettings(address, password);
-    ASSERT_EQ(read.code, DeviceResult::Ok);
+    device::ReadResult read = device::ReadVelSettings(address, password);
+    ASSERT_EQ(read.code, core::DeviceResult::Ok);
     EXPECT_TRUE(read.message.empty());
-    const SettingsList& settings = read.settings;
+    const core::SettingsList& settings = read.settings;
     ASSERT_EQ(settings.Size(), 63u);
     EXPECT_EQ(settings.Lines()[0], "VELTYPE=VELGL");
     for (const auto& [name, value] : values)
         EXPECT_EQ(settings.Value(name), value) << name;
 
-    SettingsList written;
+    core::SettingsList written;
     written.SetValue("S98", "Зал 2 & \"x\"");
     written.SetValue("B505", "24");
-    ASSERT_EQ(HTTPToolsUnit::PostSettings(address, written, password).code, DeviceResult::Ok);
-    read = HTTPToolsUnit::ReadVelSettings(address, password);
-    ASSERT_EQ(read.code, DeviceResult::Ok);
+    ASSERT_EQ(device::PostSettings(address, written, password).code, core::DeviceResult::Ok);
+    read = device::ReadVelSettings(address, password);
+    ASSERT_EQ(read.code, core::DeviceResult::Ok);
     EXPECT_EQ(read.settings.Value("S98"), "Зал 2 & \"x\"");
     EXPECT_EQ(read.settings.Value("B505"), "24");
 
-    const HTTPToolsUnit::ReadResult refused = HTTPToolsUnit::ReadVelSettings(address, "wrong123");
-    EXPECT_EQ(refused.code, DeviceResult::AuthRefused);
-    EXPECT_EQ(refused.message, kMessageAuthRefused);
+    const device::ReadResult refused = device::ReadVelSettings(address, "wrong123");
+    EXPECT_EQ(refused.code, core::DeviceResult::AuthRefused);
+    EXPECT_EQ(refused.message, core::kMessageAuthRefused);
 }
 
 TEST(Velsim, SetOverridesTheFileAndKeepsEveryByte)
@@ -218,11 +218,11 @@ TEST(Velsim, SetOverridesTheFileAndKeepsEveryByte)
     const std::string name = "Зал № 1 & \"B\" <c> ^d^ &#38; &amp;";
     START_READY(unit, {"--address", address, "--settings-file", file, "--set", "S98=" + name,
                        "--set", "S800=rtp://0.0.0.0:5555", "--set", "B244=a b"});
-    const std::string page = GetPage(address, catalogue::kConfigPage);
-    EXPECT_EQ(ToolsUnit::GetInputValue("S98", page), name);
-    EXPECT_EQ(ToolsUnit::GetInputValue("S462", page), "loc");
-    EXPECT_EQ(ToolsUnit::GetInputValue("S800", page), "rtp://0.0.0.0:5555");
-    EXPECT_EQ(ToolsUnit::GetInputValue("B244", page), "a b");
+    const std::string page = GetPage(address, core::catalogue::kConfigPage);
+    EXPECT_EQ(core::GetInputValue("S98", page), name);
+    EXPECT_EQ(core::GetInputValue("S462", page), "loc");
+    EXPECT_EQ(core::GetInputValue("S800", page), "rtp://0.0.0.0:5555");
+    EXPECT_EQ(core::GetInputValue("B244", page), "a b");
 }
 
 struct DefaultCase {
@@ -282,7 +282,7 @@ TEST(Velsim, EachKindStartsWithItsDefaults)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         START_READY(unit, {"--kind", c.kind, "--address", c.address});
-        const std::string page = GetPage(c.address, catalogue::kConfigPage);
+        const std::string page = GetPage(c.address, core::catalogue::kConfigPage);
         for (const auto& [name, value] : c.values)
             EXPECT_EQ(ReadValue({name, ReadByOf(name)}, page), value) << name;
     }
@@ -331,7 +331,7 @@ TEST(Velsim, ARefusedPostChangesNothingAndIsNotLogged)
     START_READY(unit, {"--address", address, "--post-log", log});
     EXPECT_EQ(Post(address, "S98=intruder", "wrongpw1"), 401);
     EXPECT_EQ(Post(address, "S98=intruder", ""), 401);
-    EXPECT_EQ(ToolsUnit::GetInputValue("S98", GetPage(address, catalogue::kConfigPage)), "unit1");
+    EXPECT_EQ(core::GetInputValue("S98", GetPage(address, core::catalogue::kConfigPage)), "unit1");
     EXPECT_EQ(ReadFile(log), "");
 }
 
@@ -374,7 +374,7 @@ TEST(Velsim, APostedValueReadsBackAsTheConfiguratorSentIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         ASSERT_EQ(Post(address, c.body), 200);
-        const std::string page = GetPage(address, catalogue::kConfigPage);
+        const std::string page = GetPage(address, core::catalogue::kConfigPage);
         EXPECT_EQ(ReadValue({c.name, c.by}, page), c.expected);
     }
 }
@@ -386,8 +386,8 @@ TEST(Velsim, WriteOnlyParametersAreTakenButNeverShownAndLeaveThePasswordAlone)
     const std::string body = "L=uiradvanced.html&a=PWa12345&B504=2&W283=65480&S122=PWb12345&"
                              "S130=PWc12345&S138=PWd12345&S146=PWe12345&P1=PWf12345&S98=ok";
     ASSERT_EQ(Post(address, body), 200);
-    const std::string page = GetPage(address, catalogue::kConfigPage);
-    EXPECT_EQ(ToolsUnit::GetInputValue("S98", page), "ok");
+    const std::string page = GetPage(address, core::catalogue::kConfigPage);
+    EXPECT_EQ(core::GetInputValue("S98", page), "ok");
     for (const std::string_view hidden : {"PWa", "PWb", "PWc", "PWd", "PWe", "PWf", "name=L ",
                                           "name=a ", "name=P1 ", "name=B504", "name=W283"})
         EXPECT_EQ(page.find(hidden), std::string::npos) << hidden;
@@ -418,13 +418,13 @@ struct StatusCase {
 
 TEST(Velsim, TheStatusPageCarriesTheKindSignature)
 {
-    const std::vector<StatusCase> cases = {{"terminal", "127.0.83.11", kMarkerTerminal},
-                                           {"central", "127.0.83.12", kMarkerCentral},
-                                           {"unknown", "127.0.83.13", kMarkerUnknown}};
+    const std::vector<StatusCase> cases = {{"terminal", "127.0.83.11", core::kMarkerTerminal},
+                                           {"central", "127.0.83.12", core::kMarkerCentral},
+                                           {"unknown", "127.0.83.13", core::kMarkerUnknown}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         START_READY(unit, {"--kind", c.kind, "--address", c.address});
-        EXPECT_EQ(ToolsUnit::ParseVelTypeFromStatus(GetPage(c.address, catalogue::kStatusPage)),
+        EXPECT_EQ(core::ParseVelTypeFromStatus(GetPage(c.address, core::catalogue::kStatusPage)),
                   c.marker);
     }
 }
@@ -435,14 +435,15 @@ TEST(Velsim, UnitsOfSeveralAddressesHaveTheirOwnIdentityAndSettings)
     const std::string second = "127.0.83.15";
     START_READY(unit, {"--address", first, "--address", second, "--mac", "00:1A:2B:00:00:FF",
                        "--version", "16B"});
-    EXPECT_NE(GetPage(first, catalogue::kStatusPage).find("00:1A:2B:00:00:FF"), std::string::npos);
-    const std::string status = GetPage(second, catalogue::kStatusPage);
+    EXPECT_NE(GetPage(first, core::catalogue::kStatusPage).find("00:1A:2B:00:00:FF"),
+              std::string::npos);
+    const std::string status = GetPage(second, core::catalogue::kStatusPage);
     EXPECT_NE(status.find("00:1A:2B:00:01:00"), std::string::npos) << status;
     EXPECT_NE(status.find("01.6B"), std::string::npos) << status;
 
     ASSERT_EQ(Post(first, "S98=changed"), 200);
-    EXPECT_EQ(ToolsUnit::GetInputValue("S98", GetPage(first, catalogue::kConfigPage)), "changed");
-    EXPECT_EQ(ToolsUnit::GetInputValue("S98", GetPage(second, catalogue::kConfigPage)), "unit1");
+    EXPECT_EQ(core::GetInputValue("S98", GetPage(first, core::catalogue::kConfigPage)), "changed");
+    EXPECT_EQ(core::GetInputValue("S98", GetPage(second, core::catalogue::kConfigPage)), "unit1");
 }
 
 TEST(Velsim, AllPortsOfAnAddressServeTheSameUnit)
@@ -452,7 +453,7 @@ TEST(Velsim, AllPortsOfAnAddressServeTheSameUnit)
     const std::string address = "127.0.83.16";
     START_READY(unit, {"--address", address, "--http-port", "65480", "--http-port", "80"});
     ASSERT_EQ(Post(address, "S462=via%2065480"), 200);
-    EXPECT_EQ(ToolsUnit::GetInputValue("S462", GetPage(address, catalogue::kConfigPage, 80)),
+    EXPECT_EQ(core::GetInputValue("S462", GetPage(address, core::catalogue::kConfigPage, 80)),
               "via 65480");
     EXPECT_EQ(Client(address, 80, {})->Get("/status")->status, 401);
 }
