@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Discovery at scale: UNITS simulated units (default 1000), all in one lab namespace, answer
 # one `velctl discover` search; reports how many were listed within the search and when the
-# last one appeared, then how soon the discovery listener notices a stop (bench_discovery_stop). Everything runs inside a private lab LAN (scripts/netns-lab) that is
+# last one appeared, then how soon the discovery listener notices a stop (bench_discovery_stop). Everything runs inside a private lab LAN (tests/lab/netns-lab) that is
 # removed on exit; needs root.
 #
 #   scripts/bench-discovery.sh [BUILD_DIR]        (default: build)
@@ -15,7 +15,7 @@ seconds=${SEARCH_SECONDS:-2}
 mode=${MODE:-ucast}
 velctl=${VELCTL:-$build/bin/velctl}
 velsim=${VELSIM:-$build/bin/velsim}
-lab=$root/scripts/netns-lab
+lab=$root/tests/lab/netns-lab
 source "$root/scripts/common.sh"
 
 [[ $EUID -eq 0 ]] || { echo "bench-discovery: needs root (network namespaces)" >&2; exit 2; }

@@ -30,7 +30,7 @@ if [[ ${VEL_DEMO_INSIDE:-} != 1 ]]; then
 fi
 
 bin=$root/build-release/bin
-lab() { LAB_PREFIX=$LAB LAB_STATE_DIR=$work "$root/scripts/netns-lab" "$@"; }
+lab() { LAB_PREFIX=$LAB LAB_STATE_DIR=$work "$root/tests/lab/netns-lab" "$@"; }
 work=$(mktemp -d /tmp/velconfig-demo.XXXXXX)
 cleanup() {
     trap - EXIT INT TERM
@@ -44,7 +44,7 @@ trap 'exit 130' INT TERM
 
 sims=""
 (umask 077 && printf '%s\n' "$PASSWORD" >"$work/password")
-LAB_PREFIX=$LAB "$root/scripts/netns-lab" down >/dev/null 2>&1 || true
+LAB_PREFIX=$LAB "$root/tests/lab/netns-lab" down >/dev/null 2>&1 || true
 lab up 2 >/dev/null
 
 start_unit() {  # NAMESPACE ADDRESS KIND NAME MAC

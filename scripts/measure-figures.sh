@@ -22,7 +22,7 @@ work=$(mktemp -d)
 sim=
 cleanup() {
     [[ -n $sim ]] && kill "$sim" 2>/dev/null || true
-    LAB_PREFIX=vfig LAB_STATE_DIR=$work "$root/scripts/netns-lab" down >/dev/null 2>&1 || true
+    LAB_PREFIX=vfig LAB_STATE_DIR=$work "$root/tests/lab/netns-lab" down >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -58,7 +58,7 @@ echo "busy      connect: longest GUI event $(awk '/connect_busy_ms/ { print $2 }
 
 # The search of 1000 units, inside a private lab network only.
 if ((EUID == 0)); then
-    lab() { LAB_PREFIX=vfig LAB_STATE_DIR=$work "$root/scripts/netns-lab" "$@"; }
+    lab() { LAB_PREFIX=vfig LAB_STATE_DIR=$work "$root/tests/lab/netns-lab" "$@"; }
     lab up 1000 --one-ns >/dev/null
     start_velsim units.log ip netns exec vfig-u "$bin/velsim" --all-addresses \
         --password-file password --discovery ucast --timeout 120

@@ -51,14 +51,14 @@ if ! ./scripts/demo.sh --tour >"$demo_log" 2>&1 || ! grep -q '^demo: tour comple
     exit 1
 fi
 
-# ctest ARGS...: a test runs once, and a failure is a fault to find. A skipped test fails the
-# run too: here every lab can be built, so a skip means a test found its loopback address or
-# its lab taken, which the address plan is there to prevent.
-ctest_all() {
+# no_skips COMMAND...: runs a stage whose tests run once, where a failure is a fault to find. A
+# skipped test fails the stage too: here every lab can be built, so a skip means a test found
+# its loopback address or its lab taken, which the address plan is there to prevent.
+no_skips() {
     local log
     log=$(mktemp)
     local status=0
-    ctest "$@" 2>&1 | tee "$log" || status=$?
+    "$@" 2>&1 | tee "$log" || status=$?
     if grep -q '\*\*\*Skipped\|(Skipped)' "$log"; then
         grep 'Skipped' "$log" >&2 || true
         echo "test.sh: tests were skipped" >&2
@@ -68,24 +68,16 @@ ctest_all() {
     return "$status"
 }
 
-# Every developer preset builds with warnings as errors.
+# Each stage is a CMake workflow (CMakePresets.json): configure, build, test. Every developer
+# preset builds with warnings as errors; the sanitizers' options are in the test presets.
 step "debug build and tests"
-cmake --preset debug >/dev/null
-cmake --build --preset debug
-ctest_all --preset debug -j2
+no_skips cmake --workflow --preset debug
 
 step "ASan + UBSan build and tests"
-cmake --preset asan >/dev/null
-cmake --build --preset asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
-    ctest_all --preset asan -j2
+no_skips cmake --workflow --preset asan
 
 step "ThreadSanitizer build and threaded tests"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp \
-    ctest_all --preset tsan -L threads -j2
+no_skips cmake --workflow --preset tsan
 
 step "fuzzers"
 ./scripts/run-fuzzers.sh "${FUZZ_SECONDS:-60}"

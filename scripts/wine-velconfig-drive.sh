@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # velconfig.exe under Wine on Xvfb, driven with xdotool as an operator would, inside a private
-# lab LAN (tests/support/lab-run.sh) with native velsim units that answer discovery:
+# lab LAN (tests/lab/lab-run.sh) with native velsim units that answer discovery:
 #   - the main window's title and size;
 #   - a failed connect: the password dialog comes first (nothing stored yet), then the message;
 #   - "Поиск блока" lists every unit of the lab: each one is picked by its address in the list;
@@ -180,7 +180,7 @@ fi
 # --- The lab and its units ------------------------------------------------------------------
 # shellcheck source=scripts/common.sh
 source scripts/common.sh
-run=tests/support/lab-run.sh
+run=tests/lab/lab-run.sh
 lab=${VEL_LAB_PREFIX:-velt}g
 state=$build/lab-state
 work=$(mktemp -d)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# velctl.exe discover under Wine inside a private lab LAN (tests/support/lab-run.sh): native
+# velctl.exe discover under Wine inside a private lab LAN (tests/lab/lab-run.sh): native
 # velsim units answer in their own namespaces, and the Windows program must list exactly what
 # the native velctl lists there. Wine's sockets are made by its server, so this test runs a
 # wineserver of its own (own WINEPREFIX) started inside the lab's tool namespace; nothing of
@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
-run=tests/support/lab-run.sh
+run=tests/lab/lab-run.sh
 lab=${VEL_LAB_PREFIX:-velt}w
 state=$build/lab-state
 work=$(mktemp -d)

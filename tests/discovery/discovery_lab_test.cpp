@@ -1,6 +1,6 @@
 // Discovery over real sockets in private lab LANs. Each suite needs its own setting:
 // Lab*        in the tool namespace of a lab with three units (VEL_LAB_ENV),
-// NoRouteLab* in the tool namespace of a lab without a default route (VEL_NOROUTE_LAB_ENV),
+// NoRouteLab* in the tool namespace of a lab without a default route (VEL_LAB_ENV),
 // NoNetwork*  in a fresh namespace that has nothing but a loopback interface.
 #include <gtest/gtest.h>
 
@@ -379,8 +379,8 @@ class NoRouteLab : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_lab = LoadLabEnv("VEL_NOROUTE_LAB_ENV");
-        if (const std::string why = ForeignRefusalOrMissing(m_lab, "VEL_NOROUTE_LAB_ENV");
+        m_lab = LoadLabEnv("VEL_LAB_ENV");
+        if (const std::string why = ForeignRefusalOrMissing(m_lab, "VEL_LAB_ENV");
             !why.empty())
             GTEST_SKIP() << why;
     }

@@ -23,7 +23,7 @@ std::string NotALabReason(const std::optional<std::vector<std::string>>& names)
     for (const auto& name : *names) {
         if (name != "lo" && name != "lab0")
             return "interface " + name +
-                   " in this network namespace; run it in a lab namespace (scripts/netns-lab)";
+                   " in this network namespace; run it in a lab namespace (tests/lab/netns-lab)";
     }
     return {};
 }

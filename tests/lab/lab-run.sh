@@ -6,7 +6,7 @@
 #   lab-run.sh in NETNS CMD...                      run CMD in a lab namespace
 #   lab-run.sh isolated CMD...                      run CMD in a fresh namespace with only lo
 set -euo pipefail
-lab=$(cd "$(dirname "$0")/../.." && pwd)/scripts/netns-lab
+lab=$(cd "$(dirname "$0")" && pwd)/netns-lab
 
 skip() {
     echo "SKIP: $*" >&2

@@ -4,7 +4,7 @@
 # namespaces, a third unit namespace has none.
 #   site_lab_test.sh LAB_ENV_FILE VELCTL VELSIM
 set -euo pipefail
-source "$(dirname "$0")/../../../scripts/common.sh"
+source "$(dirname "$0")/../../scripts/common.sh"
 source "$1"
 velctl=$2 velsim=$3
 [[ ${#LAB_UNIT_NS[@]} -ge 3 ]] || { echo "needs a lab of three units" >&2; exit 1; }
