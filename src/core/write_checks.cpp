@@ -148,8 +148,8 @@ std::optional<Problem> ValueProblem(std::string_view name, const WindowFields& f
     return std::nullopt;
 }
 
-// The name and the location the window colours by their alphabet. Only an edit of them is
-// refused: "Применить" writes a unit's own name back as it came.
+// The name and the location the window colours by their alphabet. A unit's own name in
+// another alphabet is refused too: the window shows it red, and a red field is never written.
 std::optional<Problem> TextProblem(std::string_view name, const TerminalFields& t)
 {
     if (name == "DHCPNameEdit" && !IsNameValid(t.dhcpName))
@@ -200,6 +200,8 @@ std::optional<EditRefusal> FirstUnwritableField(TVelType kind, const WindowField
     for (const std::string_view field : FieldNames()) {
         if (!KindWritesField(kind, field))
             continue;
+        if (std::optional<Problem> problem = TextProblem(field, fields.terminal))
+            return EditRefusal{std::string(field), problem->kind, std::move(problem->reason)};
         if (auto refusal = CheckValue(field, fields))
             return refusal;
     }

@@ -32,9 +32,10 @@ struct EditRefusal {
 
 // The rules behind the window's colours: unit address, subnet mask, gateway empty or in the
 // unit's subnet, DNS empty or a unit address, a stream address that reads back as the
-// stream type chosen; for an edit also a name and location in Latin letters, digits and the
-// few signs the unit takes. Only the fields the write takes text from in the state the fields are
-// in are checked (automatic addressing writes zeros, a unicast stream no address).
+// stream type chosen; a name and location in Latin letters, digits and the few signs the
+// unit takes (for named edits only when edited: a unit's own name is written back as it came). Only
+// the fields the write takes text from in the state the fields are in are checked (automatic
+// addressing writes zeros, a unicast stream no address).
 
 // The check of "Применить": every field the unit's kind writes, in the window's order.
 // nullopt when everything may be written.

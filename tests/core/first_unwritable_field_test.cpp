@@ -112,9 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
                       f.terminal.streamIPAddr = "http://radio/stream";
                   }),
                   std::nullopt},
-        // "Применить" writes a unit's own name back as it came, whatever its colour.
-        CheckCase{"NameAsTheUnitGaveIt", TVelType::velTN,
-                  ValidWith([](auto& f) { f.terminal.dhcpName = "hall 3!"; }), std::nullopt},
+        // A red name or location is never written, whether typed or the unit's own.
+        CheckCase{"NameWithBlankAndSign", TVelType::velTN,
+                  ValidWith([](auto& f) { f.terminal.dhcpName = "hall 3!"; }),
+                  Refused{"DHCPNameEdit", FieldProblem::NotLatinText}},
+        CheckCase{"CyrillicName", TVelType::velTN,
+                  ValidWith([](auto& f) { f.terminal.dhcpName = "Зал"; }),
+                  Refused{"DHCPNameEdit", FieldProblem::NotLatinText}},
+        CheckCase{"CyrillicLocation", TVelType::velTN,
+                  ValidWith([](auto& f) { f.terminal.snmpLocation = "сцена"; }),
+                  Refused{"SNMPLocEdit", FieldProblem::NotLatinText}},
+        CheckCase{"CentralWritesNoName", TVelType::velGL,
+                  ValidWith([](auto& f) { f.terminal.dhcpName = "Зал"; }), std::nullopt},
         CheckCase{"TerminalIgnoresCentralBox", TVelType::velTN,
                   ValidWith([](auto& f) { f.central.newIPAddressGL = ""; }), std::nullopt},
         CheckCase{"CentralAddressCutShort", TVelType::velGL,

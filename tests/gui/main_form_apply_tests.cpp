@@ -148,9 +148,10 @@ private Q_SLOTS:
         QCOMPARE(window.Probe("StreamIPAddrEdit"), QStringLiteral("10.0.0.5:5000"));
     }
 
-    // A name in another character set, or a volume the spin edit cannot show, goes back to
-    // the unit unchanged unless the operator edits the field.
-    void unitValuesSurviveUntouched()
+    // A name or location in another character set (as a unit may hold one) is shown red and
+    // keeps "Применить" from writing, as a red address does: the field is named and focused.
+    // A volume the spin edit cannot show goes back to the unit unchanged unless edited.
+    void redNamesStopTheApplyAndUnshownValuesSurvive()
     {
         const QString address = NextAddress();
         SimulatedUnit unit({.address = address.toStdString(),
@@ -160,21 +161,43 @@ private Q_SLOTS:
         MainFormFixture window;
         QVERIFY(window.Connect(address));
         QCOMPARE(window.Probe("DHCPNameEdit.colour"), QStringLiteral("invalid"));
+        QCOMPARE(window.Probe("SNMPLocEdit.colour"), QStringLiteral("invalid"));
         QCOMPARE(window.Probe("VolumeEdit"), QStringLiteral("100"));
+
+        const QString refusedName = QStringLiteral(
+            "Настройки не записаны: в поле «Имя» допустимы только латинские буквы, цифры и "
+            "знаки «_», «-»");
+        const QString refusedLocation = QStringLiteral(
+            "Настройки не записаны: в поле «Место» допустимы только латинские буквы, цифры и "
+            "знаки «_», «-», «,», «.»");
+        Press(window, "ApplyButton");
+        QCOMPARE(window.messages.Texts(), QStringList{refusedName});
+        QCOMPARE(window.form->focusWidget(), window.Find<QLineEdit>("DHCPNameEdit"));
+        // Typed and pasted names alike.
+        window.Find<QLineEdit>("DHCPNameEdit")->setText(QStringLiteral("hall 3!"));
+        Press(window, "ApplyButton");
+        window.Find<QLineEdit>("DHCPNameEdit")->setText(QStringLiteral("Зал"));
+        Press(window, "ApplyButton");
+        window.Find<QLineEdit>("DHCPNameEdit")->setText(QStringLiteral("Zal1"));
+        Press(window, "ApplyButton");
+        QCOMPARE(window.messages.Texts(),
+                 (QStringList{refusedName, refusedName, refusedName, refusedLocation}));
+        QCOMPARE(window.form->focusWidget(), window.Find<QLineEdit>("SNMPLocEdit"));
+        QVERIFY(window.form->IsConnected());
+        QTest::qWait(300);
+        QVERIFY(Posts(unit).isEmpty());
+
+        window.Find<QLineEdit>("SNMPLocEdit")->setText(QStringLiteral("scena"));
         Press(window, "ApplyButton");
         QTRY_COMPARE_WITH_TIMEOUT(Posts(unit).size(), 1, kWriteWaitMs);
-        const QByteArray untouched = Posts(unit).constFirst();
-        QVERIFY(
-            untouched.contains("&S98=%C7%E0%EB1&S444=%C7%E0%EB1&S462=%F1%F6%E5%ED%E0&B244=150&"));
+        QVERIFY(Posts(unit).constFirst().contains("&S98=Zal1&S444=Zal1&S462=scena&B244=150&"));
 
-        // Edited, the fields give what they show.
+        // Edited, the volume gives what it shows.
         QVERIFY(window.Connect(address));
-        window.Find<QLineEdit>("DHCPNameEdit")->setText(QStringLiteral("Зал"));
         window.Find<QSpinBox>("VolumeEdit")->setValue(90);
         Press(window, "ApplyButton");
         QTRY_COMPARE_WITH_TIMEOUT(Posts(unit).size(), 2, kWriteWaitMs);
-        QVERIFY(Posts(unit).at(1).contains(
-            "&S98=%D0%97%D0%B0%D0%BB&S444=%D0%97%D0%B0%D0%BB&S462=%F1%F6%E5%ED%E0&B244=90&"));
+        QVERIFY(Posts(unit).at(1).contains("&S98=Zal1&S444=Zal1&S462=scena&B244=90&"));
     }
 
     void malformedAddressStopsTheApply()

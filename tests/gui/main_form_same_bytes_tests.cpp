@@ -41,14 +41,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArrayList>("written");
         QTest::newRow("padded name and location")
-            << QByteArray("S98= unit 1 \nS462=\thall \n")
-            << QByteArrayList{"&S98=unit%201&S444=unit%201&S462=hall&"};
+            << QByteArray("S98= unit_1 \nS462=\thall \n")
+            << QByteArrayList{"&S98=unit%5F1&S444=unit%5F1&S462=hall&"};
         QTest::newRow("padded mask and DNS octets")
             << QByteArray("N8B0= 255\nB64= 8\nB65=8\nB66=8\nB67=8 \n")
             << QByteArrayList{"&N8B0=255&", "&B64=8&B65=8&B66=8&B67=8&"};
-        QTest::newRow("not UTF-8, blanks at both ends")
-            << QByteArray("S98= \xC7\xE0\xEB\xFF \nS462=\t\xF1\xF6\xE5\xED\xE0\r\n")
-            << QByteArrayList{"&S98=%C7%E0%EB%FF&S444=%C7%E0%EB%FF&S462=%F1%F6%E5%ED%E0&"};
+        // A name the window shows red is not written at all (the apply tests), so the names
+        // here are ones both writers send.
+        QTest::newRow("line ends of CR LF, blanks at both ends")
+            << QByteArray("S98= unit-2\r\nS462=\tfloor.2,hall_1 \r\n")
+            << QByteArrayList{"&S98=unit-2&S444=unit-2&S462=floor.2,hall%5F1&"};
     }
 
     // Each writer gets a unit of its own: a unit takes what it is written.
@@ -82,7 +84,7 @@ private Q_SLOTS:
         const QByteArray fromWindow = Posts(windowUnit).constFirst();
         QCOMPARE(Posts(velctlUnit).constFirst(), fromWindow);
         for (const QByteArray& part : written)
-            QVERIFY2(fromWindow.contains(part), part.constData());
+            QVERIFY2(fromWindow.contains(part), (part + " in " + fromWindow).constData());
     }
 
 private:
