@@ -133,7 +133,7 @@ int Search(BusyMeter& application, vel::app::Configurator& configurator)
 int main(int argc, char* argv[])
 {
     BusyMeter application(argc, argv);
-    vel::app::SetApplicationTitle();
+    vel::app::SetApplicationIdentity();
     vel::app::Configurator configurator;
     configurator.Show();
     if (argc == 4 && std::strcmp(argv[1], "connect") == 0)

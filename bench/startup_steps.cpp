@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
     };
     QApplication application(argc, argv);
     step("application");
-    vel::app::SetApplicationTitle();
+    vel::app::SetApplicationIdentity();
     vel::app::QtTranslations translations;
     step("translations");
     vel::gui::DevicePasswordSetting password;

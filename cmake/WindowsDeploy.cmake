@@ -50,3 +50,24 @@ list(APPEND vel_deploy_commands
 
 add_custom_target(vel_windows_deploy ALL ${vel_deploy_commands}
     COMMENT "Copying the DLLs the Windows programs need into ${vel_deploy_dir}" VERBATIM)
+
+# The operator's copy (cmake --install, cmake/Packaging.cmake): the stripped DLLs of the folder
+# above, without what only the tests load (Qt Test, the offscreen platform).
+set(vel_install_dlls)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll
+            $<TARGET_FILE_NAME:CURL::libcurl>)
+    list(APPEND vel_install_dlls ${vel_deploy_dir}/${dll})
+endforeach()
+if(TARGET Qt6::Core)
+    foreach(qt Core Gui Widgets)
+        list(APPEND vel_install_dlls ${vel_deploy_dir}/$<TARGET_FILE_NAME:Qt6::${qt}>)
+    endforeach()
+    get_filename_component(platform ${vel_qt_platform} NAME)
+    get_filename_component(style ${vel_qt_style} NAME)
+    get_filename_component(translations ${vel_qt_translations} NAME)
+    install(PROGRAMS ${vel_deploy_dir}/plugins/platforms/${platform} DESTINATION plugins/platforms)
+    install(PROGRAMS ${vel_deploy_dir}/plugins/styles/${style} DESTINATION plugins/styles)
+    install(FILES ${vel_deploy_dir}/translations/${translations} DESTINATION translations)
+    install(FILES ${vel_deploy_dir}/qt.conf DESTINATION .)
+endif()
+install(PROGRAMS ${vel_install_dlls} DESTINATION .)

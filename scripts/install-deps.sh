@@ -17,6 +17,8 @@ packages=(
     xvfb xauth x11-apps
     # the Windows cross build (its libraries are built from Debian's sources) and Wine
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev wine wine64 xdotool xclip netpbm
+    # the icon, the .deb (dpkg-dev above), the Windows ZIP and installer
+    librsvg2-bin icoutils desktop-file-utils file zip unzip nsis
 )
 
 # apt-get source needs a deb-src entry beside each Debian entry.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs every test: the format and address-plan checks, the release
-# build and the demo's tour, the debug suite, the whole suite under AddressSanitizer +
-# UndefinedBehaviorSanitizer, the threaded logic under ThreadSanitizer, a short run of every
-# fuzzer, then the Windows cross build and its tests under Wine.
+# build and the demo's tour, the Debian package made from it, the debug suite, the whole suite
+# under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded logic under
+# ThreadSanitizer, a short run of every fuzzer, the Windows cross build with its ZIP and
+# installer and their tests under Wine, and last the Debian package installed, run and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -25,8 +26,9 @@ trap 'kill -TERM -- -"$deps_pid" 2>/dev/null || true' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-step "format check, loopback address plan"
+step "format check, include rule, loopback address plan"
 ./scripts/check-format.sh
+./scripts/check-includes.py
 ./scripts/check-loopback-plan.py
 
 # The README's first command as a user runs it: the release build, which must compile without
@@ -50,6 +52,9 @@ if ! ./scripts/demo.sh --tour >"$demo_log" 2>&1 || ! grep -q '^demo: tour comple
     echo "test.sh: the demo's tour failed" >&2
     exit 1
 fi
+
+step "Debian package of the release build"
+./scripts/package-deb.sh
 
 # no_skips COMMAND...: runs a stage whose tests run once, where a failure is a fault to find. A
 # skipped test fails the stage too: here every lab can be built, so a skip means a test found
@@ -91,5 +96,9 @@ fi
 
 step "Windows: mingw-w64 cross build, tests under Wine"
 ./scripts/windows-cross.sh --with-windows
+
+# Last: it installs into the machine (and removes it again).
+step "Debian package: installed, run and removed"
+./scripts/package-deb.sh --install
 
 step "all tests passed"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Windows build and its tests in one command: builds the dependencies for mingw-w64 (once
 # per machine, cached outside the clone), cross-builds every program and test into
-# build-mingw/ (build-mingw/bin/ is the folder an operator unpacks), then runs under Wine the
-# unit tests, velctl.exe against native velsim units on loopback and velctl.exe discover inside
-# a private lab.
+# build-mingw/ (build-mingw/bin/ holds the programs with every DLL they load), then runs under
+# Wine the unit tests, velctl.exe against native velsim units on loopback and velctl.exe
+# discover inside a private lab.
 #   windows-cross.sh [--build-only] [--with-windows]
 #   --with-windows  also Qt 6 for mingw (about 30 min of build on 2 cores, once per machine),
-#                   velconfig.exe and the window tests that start no unit, and the
-#                   configurator driven under Wine and Xvfb
+#                   velconfig.exe and the window tests that start no unit, the configurator
+#                   driven under Wine and Xvfb, and the release: build-mingw/dist/ gets the ZIP
+#                   and the installer (scripts/package-windows.sh), which are then installed,
+#                   run and uninstalled under Wine (scripts/wine-installer-test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,6 +41,10 @@ gui=OFF
 cmake --preset mingw -DVEL_MINGW_ROOTS="$VEL_MINGW_ROOTS" -DVEL_BUILD_GUI=$gui \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
 cmake --build --preset mingw
+if ((windows)); then
+    step "ZIP and installer"
+    ./scripts/package-windows.sh "$build"
+fi
 ((build_only)) && exit 0
 
 # shellcheck source=scripts/wine-session.sh
@@ -60,6 +66,9 @@ step "velctl.exe discover in a private lab"
 if ((windows)); then
     step "velconfig.exe driven under Wine and Xvfb"
     ./scripts/wine-velconfig-drive.sh "$build"
+
+    step "installer, uninstaller and ZIP under Wine"
+    ./scripts/wine-installer-test.sh "$build"
 fi
 
 step "Windows build and tests passed"

@@ -1,7 +1,10 @@
 #include "app/configurator.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
+
+#include "velconfig_version.h"
 
 namespace vel::app {
 
@@ -12,9 +15,15 @@ QtTranslations::QtTranslations()
         QApplication::installTranslator(&m_translator);
 }
 
-void SetApplicationTitle()
+void SetApplicationIdentity()
 {
     QApplication::setApplicationName(QStringLiteral("Конфигуратор ВЕЛ-500 IP"));
+    QApplication::setApplicationVersion(QStringLiteral(VEL_VERSION));
+    // Every window's and the taskbar's icon, drawn for each size it is shown at.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/velconfig/icon-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
 }
 
 Configurator::Configurator() : m_mainForm(m_devicePassword)

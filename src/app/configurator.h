@@ -37,7 +37,7 @@ private:
     std::unique_ptr<gui::TDiscoverForm> m_discoverForm;
 };
 
-// The application's title, set before any window exists.
-void SetApplicationTitle();
+// The application's name, version and icon, set before any window exists.
+void SetApplicationIdentity();
 
 } // namespace vel::app

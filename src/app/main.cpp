@@ -9,7 +9,7 @@ int main(int argc, char* argv[])
 {
     vel::credentials::MarkProcessNotDumpable();
     QApplication application(argc, argv);
-    vel::app::SetApplicationTitle();
+    vel::app::SetApplicationIdentity();
     vel::app::Configurator configurator;
     configurator.Show();
 #ifdef VEL_QUIT_WHEN_SHOWN

@@ -75,11 +75,14 @@ void DevicePasswordSetting::EnsureKnown(QWidget* parent, Then then)
     });
 }
 
-void DevicePasswordSetting::OfferAfterAuthFailure(QWidget* parent)
+void DevicePasswordSetting::OfferAfterAuthFailure(QWidget* parent, Then then)
 {
-    if (const std::optional<QString> answer =
-            PasswordDialog::Ask(parent, QString::fromUtf8(core::kMessageAuthRefused)))
+    const std::optional<QString> answer =
+        PasswordDialog::Ask(parent, QString::fromUtf8(core::kMessageAuthRefused));
+    if (answer)
         Keep(parent, *answer);
+    if (then)
+        then(answer ? m_password : std::nullopt);
 }
 
 void DevicePasswordSetting::Edit(QWidget* parent)

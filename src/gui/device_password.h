@@ -46,8 +46,9 @@ public:
     // known already), only while `parent` lives.
     void EnsureKnown(QWidget* parent, Then then);
 
-    // The unit refused the password: the operator may give another one.
-    void OfferAfterAuthFailure(QWidget* parent);
+    // The unit refused the password: the operator may give another one, which `then` gets
+    // (nothing when the operator cancelled).
+    void OfferAfterAuthFailure(QWidget* parent, Then then = {});
 
     // The operator changes the password at will.
     void Edit(QWidget* parent);

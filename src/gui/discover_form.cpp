@@ -18,6 +18,7 @@
 #include "gui/device_name_text.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
+#include "gui/window_placement.h"
 
 namespace vel::gui {
 namespace {
@@ -77,7 +78,7 @@ TDiscoverForm::~TDiscoverForm()
 void TDiscoverForm::FormCreate()
 {
     setFixedSize(size());
-    move(420, 246);
+    MoveOntoScreen(*this, QPoint(420, 246));
 
     QHeaderView* header = m_ui->DevicesListView->header();
     header->setSectionsClickable(false);
@@ -251,6 +252,16 @@ bool TDiscoverForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Esc closes the window, as it does a Windows dialog; the list and the buttons pass it on.
+void TDiscoverForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CloseButtonClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TDiscoverForm::CloseButtonClick()

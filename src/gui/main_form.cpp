@@ -27,12 +27,14 @@
 #include "core/integer_text.h"
 #include "core/settings_fill.h"
 #include "core/write_checks.h"
+#include "gui/about_text.h"
 #include "gui/background_tasks.h"
 #include "gui/caption_style.h"
 #include "gui/device_password.h"
 #include "gui/discover_form.h"
 #include "gui/message_boxes.h"
 #include "gui/window_font.h"
+#include "gui/window_placement.h"
 #include "gui/write_refusal_text.h"
 #include "ui_main_form.h"
 
@@ -126,7 +128,7 @@ void TMainForm::BuildWindow()
     // The caption hides the address group's frame behind it, as a group box title does.
     m_ui->IpAddressStaticRadio->setAutoFillBackground(true);
     setFixedSize(size());
-    move(409, 116);
+    MoveOntoScreen(*this, QPoint(409, 116));
 
     m_ui->MainStatusBar->setFixedHeight(kStatusBarHeight);
     m_ui->MainStatusBar->setSizeGripEnabled(false);
@@ -154,6 +156,10 @@ void TMainForm::BuildWindow()
     passwordAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(passwordAction, &QAction::triggered, this, [this] { m_devicePassword.Edit(this); });
     addAction(passwordAction);
+    auto* aboutAction = new QAction(QStringLiteral("О программе"), this);
+    aboutAction->setObjectName(QStringLiteral("AboutAction"));
+    connect(aboutAction, &QAction::triggered, this, [this] { ShowMessage(this, AboutText()); });
+    addAction(aboutAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -571,7 +577,19 @@ void TMainForm::ReadFailed(core::DeviceResult code)
 {
     m_ui->DiscoverButton->setEnabled(true);
     if (code == core::DeviceResult::AuthRefused)
-        m_devicePassword.OfferAfterAuthFailure(this);
+        m_devicePassword.OfferAfterAuthFailure(
+            this, [this](const std::optional<std::string>& password) { RetryConnect(password); });
+}
+
+// A password given after the unit refused one is tried at once, as the operator expects; the
+// dialog comes again if the unit refuses that one too.
+void TMainForm::RetryConnect(const std::optional<std::string>& password)
+{
+    if (!password || IsConnected() || m_readOutRunning || m_closeAfterWrite ||
+        !core::IsValidIpAddress(m_ui->IPAddressEdit->text().toStdString()))
+        return;
+    m_ui->DiscoverButton->setEnabled(false);
+    StartReadOut(*password);
 }
 
 // ---- Fill ----

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -114,6 +115,7 @@ private:
     void ReadOutEnded(const device::ReadResult& result);
     void ReadDone(const core::SettingsList& settings);
     void ReadFailed(core::DeviceResult code);
+    void RetryConnect(const std::optional<std::string>& password);
     void TellReadFailure(std::string_view message);
 
     // The fields and the read list.

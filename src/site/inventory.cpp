@@ -8,8 +8,8 @@
 #include "core/field_edit.h"
 #include "core/parameter_catalogue.h"
 #include "core/vel_type.h"
-#include "site/csv.h"
 #include "device/read_out.h"
+#include "site/csv.h"
 #include "site/edited_list.h"
 #include "site/task_threads.h"
 

@@ -11,8 +11,8 @@
 #include "discovery/udp_listener.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
-#include "gui/message_boxes.h"
 #include "gui/main_form_fixture.h"
+#include "gui/message_boxes.h"
 #include "support/netns_guard.h"
 
 using vel::gui::TDiscoverForm;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -21,8 +22,9 @@
 #include "discovery/udp_listener.h"
 #include "gui/discover_form.h"
 #include "gui/main_form.h"
-#include "gui/message_boxes.h"
 #include "gui/main_form_fixture.h"
+#include "gui/message_boxes.h"
+#include "gui/window_placement.h"
 #include "support/lab_support.h"
 #include "support/netns_guard.h"
 #include "support/simulated_unit.h"
@@ -215,7 +217,10 @@ void DiscoverFormTests::layoutAndStartState()
     QCOMPARE(m_discover->size(), QSize(609, 238));
     QCOMPARE(m_discover->minimumSize(), QSize(609, 238));
     QCOMPARE(m_discover->maximumSize(), QSize(609, 238));
-    QCOMPARE(m_discover->pos(), QPoint(420, 246));
+    QCOMPARE(m_discover->pos(),
+             vel::gui::PlaceOnScreen(QPoint(420, 246),
+                                     m_discover->size().grownBy(vel::gui::kFrameAllowance),
+                                     m_discover->screen()->availableGeometry()));
     const Qt::WindowFlags flags = m_discover->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -539,6 +544,15 @@ void DiscoverFormTests::hiddenWindowKeepsListing()
     QCOMPARE(List()->topLevelItemCount(), 0);
     QVERIFY(m_discover->DiscoveryThread() != nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItemCount(), 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(SearchEnded(), kSearchEndMs);
+
+    // Esc closes it as the button does, from the list and from a button alike.
+    QTest::keyClick(List(), Qt::Key_Escape);
+    QVERIFY(!m_discover->isVisible());
+    QTest::mouseClick(DiscoverButton(), Qt::LeftButton);
+    QVERIFY(m_discover->isVisible());
+    QTest::keyClick(DiscoButton(), Qt::Key_Escape);
+    QVERIFY(!m_discover->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(SearchEnded(), kSearchEndMs);
 }
 

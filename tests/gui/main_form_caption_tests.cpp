@@ -21,9 +21,9 @@
 #include <QTimer>
 
 #include "gui/discover_form.h"
+#include "gui/main_form_fixture.h"
 #include "gui/message_boxes.h"
 #include "gui/window_font.h"
-#include "gui/main_form_fixture.h"
 #include "support/simulated_unit.h"
 
 namespace vel::test {

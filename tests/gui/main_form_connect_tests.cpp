@@ -283,18 +283,31 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QStringLiteral("tst")));
     }
 
-    void refusedPasswordIsAskedAgain()
+    // A password given after "Ошибка авторизации" is tried at once; a refused one again brings
+    // the dialog again, and a cancel leaves the window disconnected.
+    void refusedPasswordIsAskedAgainAndTried()
     {
         SimulatedUnit unit({.address = Address(23).toStdString()});
         QVERIFY(unit.Ready());
-        MainFormFixture window(std::string("wrongpw1"));
-        window.dialog.next.push_back(QString::fromLatin1(kUnitPassword));
+        const QString refused = QStringLiteral("Ошибка авторизации");
+        {
+            MainFormFixture window(std::string("wrongpw1"));
+            window.dialog.next.push_back(QStringLiteral("wrongpw2"));
+            window.dialog.next.push_back(QString::fromLatin1(kUnitPassword));
+            QVERIFY(window.Connect(Address(23)));
+            QCOMPARE(window.messages.Texts(), (QStringList{refused, refused}));
+            QCOMPARE(window.dialog.Reasons(), (QStringList{refused, refused}));
+            QCOMPARE(window.devicePassword.Current(), std::optional<std::string>(kUnitPassword));
+            QCOMPARE(window.StatusPanel(0), QStringLiteral(" Подключено"));
+        }
+        MainFormFixture window(std::string("wrongpw3"));
+        window.dialog.next.push_back(std::nullopt); // cancelled
         QVERIFY(window.ConnectFails(Address(23)));
-        QCOMPARE(window.messages.Texts(), QStringList{QStringLiteral("Ошибка авторизации")});
-        QCOMPARE(window.dialog.Reasons(), QStringList{QStringLiteral("Ошибка авторизации")});
-        QCOMPARE(window.devicePassword.Current(), std::optional<std::string>(kUnitPassword));
-        // The next press uses the new password.
-        QVERIFY(window.Connect(Address(23)));
+        QTest::qWait(300);
+        QVERIFY(!window.form->IsConnected());
+        QCOMPARE(window.dialog.Reasons(), QStringList{refused});
+        QCOMPARE(window.messages.Texts(), QStringList{refused});
+        QVERIFY(window.Find<QPushButton>("DiscoverButton")->isEnabled());
     }
 
     void noKnownPasswordIsAskedBeforeConnecting()

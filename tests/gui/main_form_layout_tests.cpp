@@ -8,12 +8,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "gui/main_form_fixture.h"
+#include "gui/window_placement.h"
 
 namespace vel::test {
 namespace {
@@ -141,7 +144,10 @@ private Q_SLOTS:
         QCOMPARE(form.windowTitle(), QStringLiteral("ВЕЛ 500 IP"));
         QCOMPARE(form.size(), QSize(392, 368));
         QCOMPARE(form.minimumSize(), form.maximumSize());
-        QCOMPARE(form.pos(), QPoint(409, 116));
+        // At its designed place where the screen holds it whole, else moved onto the screen.
+        QCOMPARE(form.pos(), vel::gui::PlaceOnScreen(QPoint(409, 116),
+                                                     form.size().grownBy(vel::gui::kFrameAllowance),
+                                                     form.screen()->availableGeometry()));
         const Qt::WindowFlags flags = form.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -358,7 +364,7 @@ private Q_SLOTS:
         MainFormFixture window;
         vel::gui::TMainForm& form = *window.form;
         QCOMPARE(form.contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(form.actions().size(), 1);
+        QCOMPARE(form.actions().size(), 2);
         QAction* action = form.actions().constFirst();
         QCOMPARE(action->text(), QStringLiteral("Пароль устройства..."));
         QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -369,6 +375,26 @@ private Q_SLOTS:
         QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(window.dialog.Reasons().size(), 1);
         QCOMPARE(window.devicePassword.Current(), std::optional<std::string>("another1"));
+    }
+
+    // "О программе" names the program, its version and build, the Qt it runs on and where
+    // the device password is kept.
+    void aboutFromContextMenu()
+    {
+        MainFormFixture window;
+        QAction* about = window.form->actions().value(1);
+        QVERIFY(about != nullptr);
+        QCOMPARE(about->text(), QStringLiteral("О программе"));
+        about->trigger();
+        QCOMPARE(window.messages.Texts().size(), 1);
+        const QString text = window.messages.Texts().constFirst();
+        QVERIFY2(text.startsWith(QStringLiteral("Конфигуратор ВЕЛ-500\nВерсия 1.0.0, сборка от ")),
+                 qPrintable(text));
+        QVERIFY(QRegularExpression(QStringLiteral("сборка от \\d{4}-\\d\\d-\\d\\d\n"))
+                    .match(text)
+                    .hasMatch());
+        QVERIFY(text.contains(QStringLiteral("\nQt %1\n").arg(QString::fromLatin1(qVersion()))));
+        QVERIFY(text.contains(QStringLiteral("Пароль блоков хранится")));
     }
 
 private:
