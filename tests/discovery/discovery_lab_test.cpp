@@ -366,12 +366,15 @@ TEST_F(LabDiscovery, VelctlNamesTheDiscoveryPortItCannotBindAndSendsNothing)
         << "a request was sent although no answer could be heard";
 }
 
-TEST_F(LabDiscovery, VelctlWithoutAnswersPrintsNothingAndSucceeds)
+TEST_F(LabDiscovery, VelctlWithoutAnswersListsNothingSaysWhatToCheckAndSucceeds)
 {
     const ProcessResult run = Velctl({"discover", "--seconds", "1"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    // Linux tells no firewall facts: the general hint.
+    EXPECT_EQ(run.err,
+              "velctl: Ни один блок не ответил. Проверьте, что блоки включены и подключены "
+              "к той же сети, а брандмауэр пропускает входящие UDP-пакеты на порт 30718.\n");
 }
 #endif
 
@@ -380,8 +383,7 @@ protected:
     void SetUp() override
     {
         m_lab = LoadLabEnv("VEL_LAB_ENV");
-        if (const std::string why = ForeignRefusalOrMissing(m_lab, "VEL_LAB_ENV");
-            !why.empty())
+        if (const std::string why = ForeignRefusalOrMissing(m_lab, "VEL_LAB_ENV"); !why.empty())
             GTEST_SKIP() << why;
     }
     std::optional<LabEnv> m_lab;

@@ -1,11 +1,9 @@
 // velctl apply: connect, edit and "Применить" as the main window does them.
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "velctl/commands.h"
 #include "core/apply_list.h"
 #include "core/byte_escaping.h"
 #include "core/device_result.h"
@@ -14,6 +12,9 @@
 #include "core/vel_type.h"
 #include "site/backup.h"
 #include "site/edited_list.h"
+#include "velctl/commands.h"
+#include "velctl/output.h"
+#include "velctl/shared_steps.h"
 #include "velctl/site_file.h"
 
 namespace vel::velctl {
@@ -31,11 +32,14 @@ struct ApplyRequest {
     std::vector<std::string> editedFields;
 };
 
-// Checks every argument before anything is sent; says why on a bad edit or option.
-ParseOutcome ParseArguments(std::span<const std::string_view> args, ApplyRequest& request)
+// Checks every argument before anything is sent.
+ParsedArguments<ApplyRequest> ParseArguments(std::span<const std::string_view> args)
 {
+    using Parsed = ParsedArguments<ApplyRequest>;
     if (std::ranges::find(args, "--help") != args.end())
-        return ParseOutcome::Help;
+        return Parsed::Help();
+    Parsed parsed;
+    ApplyRequest& request = parsed.request;
     bool haveAddress = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -43,26 +47,24 @@ ParseOutcome ParseArguments(std::span<const std::string_view> args, ApplyRequest
             request.dryRun = true;
         } else if (arg == kFrom) {
             if (i + 1 == args.size() || request.backupFile)
-                return ParseOutcome::Bad;
+                return Parsed::Bad();
             request.backupFile = std::string(args[++i]);
         } else if (!haveAddress) {
-            if (arg.starts_with("--")) {
-                std::cerr << "velctl: unknown option " << arg << "\n";
-                return ParseOutcome::Bad;
-            }
+            if (arg.starts_with("--"))
+                return Parsed::Bad(Joined("unknown option ", arg));
             request.address = arg;
             haveAddress = true;
         } else {
-            core::ParsedEdit parsed = core::ParseFieldEdit(arg);
-            if (!parsed.edit) {
-                std::cerr << "velctl: " << core::EscapeControlBytes(parsed.error) << "\n";
-                return ParseOutcome::Bad;
-            }
-            request.edits.push_back(std::move(parsed.edit));
+            core::ParsedEdit edit = core::ParseFieldEdit(arg);
+            if (!edit.edit)
+                return Parsed::Bad(core::EscapeControlBytes(edit.error));
+            request.edits.push_back(std::move(edit.edit));
             request.editedFields.emplace_back(arg.substr(0, arg.find('=')));
         }
     }
-    return haveAddress ? ParseOutcome::Ok : ParseOutcome::Bad;
+    if (!haveAddress)
+        return Parsed::Bad();
+    return parsed;
 }
 
 // The backup's settings; empty after saying why the file cannot be one.
@@ -73,22 +75,24 @@ std::optional<core::SettingsList> LoadBackup(const std::string& path)
         return std::nullopt;
     site::BackupParse parsed = site::ParseBackup(*text);
     if (!parsed.error.empty()) {
-        std::cerr << "velctl: " << path << " is not a settings list: " << parsed.error << "\n";
+        PrintError("velctl: ", path, " is not a settings list: ", parsed.error, "\n");
         return std::nullopt;
     }
     return std::move(parsed.settings);
 }
+
 void PrintList(const core::SettingsList& list)
 {
+    std::string text;
     for (const std::string& line : list.Lines()) {
         const core::NameValue nv = core::SplitLine(line);
         if (nv.hasSeparator && core::CarriesDevicePassword(nv.name))
-            std::cout << nv.name << '=' << kHiddenValue << '\n';
+            text += Joined(nv.name, '=', kHiddenValue, '\n');
         else
             // A unit's bytes reach the terminal escaped.
-            std::cout << core::EscapeControlBytes(line) << '\n';
+            text += Joined(core::EscapeControlBytes(line), '\n');
     }
-    std::cout.flush();
+    Print(text);
 }
 
 int Write(std::string_view address, const core::SettingsList& list, const std::string& password)
@@ -96,20 +100,19 @@ int Write(std::string_view address, const core::SettingsList& list, const std::s
     const site::WriteResult result = site::WriteApplyList(std::string(address), list, password);
     // Unlike the window, a script is also told of a write that may have been taken: it fails.
     if (result.code != core::DeviceResult::Ok)
-        std::cerr << core::DeviceResultMessage(result.code) << "\n";
+        PrintError(core::DeviceResultMessage(result.code), "\n");
     else if (!result.Successful())
         // The unit may still have taken the values; the operator learns it did not say so.
-        std::cerr << "velctl: the unit answered the write with HTTP status " << result.status
-                  << "\n";
+        PrintError("velctl: the unit answered the write with HTTP status ", result.status, "\n");
     return static_cast<int>(result.code);
 }
 
 int RunApply(const GlobalOptions& options, std::span<const std::string_view> args)
 {
-    ApplyRequest request;
-    if (const std::optional<int> exit =
-            HelpOrUsageError(ParseArguments(args, request), kApplyCommand))
+    const ParsedArguments<ApplyRequest> parsed = ParseArguments(args);
+    if (const std::optional<int> exit = HelpOrUsageError(parsed, kApplyCommand))
         return *exit;
+    const ApplyRequest& request = parsed.request;
     std::optional<core::SettingsList> backup;
     if (request.backupFile) {
         backup = LoadBackup(*request.backupFile);
@@ -123,9 +126,9 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
 
     const core::TVelType kind = core::GetVelType(readList);
     if (backup && core::GetVelType(*backup) != kind) {
-        std::cerr << "velctl: the backup is of kind " << backup->Value(core::catalogue::kVelType)
-                  << ", the unit at " << request.address << " of kind "
-                  << readList.Value(core::catalogue::kVelType) << "; nothing was written\n";
+        PrintError("velctl: the backup is of kind ", backup->Value(core::catalogue::kVelType),
+                   ", the unit at ", request.address, " of kind ",
+                   readList.Value(core::catalogue::kVelType), "; nothing was written\n");
         return kExitKindMismatch;
     }
     // A restore fills the fields from the backup instead of the unit.
@@ -133,7 +136,7 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
         backup ? *backup : readList, kind, request.edits, request.editedFields, password);
     if (edited.failure != site::EditFailure::None) {
         // The text may quote a value from the unit or the file.
-        std::cerr << core::EscapeControlBytes(edited.error) << "\n";
+        PrintError(core::EscapeControlBytes(edited.error), "\n");
         return edited.failure == site::EditFailure::EditRefused ? kExitUsage
                                                                 : kExitUnusableSettings;
     }

@@ -1,14 +1,15 @@
 // velctl inventory: every target unit read, as one CSV table on stdout.
 #include <algorithm>
-#include <iostream>
 #include <string>
 
+#include "site/inventory.h"
+#include "site/job_defaults.h"
 #include "velctl/commands.h"
 #include "velctl/interruption.h"
 #include "velctl/list_separator.h"
+#include "velctl/output.h"
 #include "velctl/progress_line.h"
-#include "site/inventory.h"
-#include "site/job_defaults.h"
+#include "velctl/shared_steps.h"
 #include "velctl/site_options.h"
 #include "velctl/table_output.h"
 
@@ -25,39 +26,41 @@ struct InventoryArguments {
     bool excel = false;
 };
 
-ParseOutcome ParseArguments(std::span<const std::string_view> args, InventoryArguments& parsed)
+ParsedArguments<InventoryArguments> ParseArguments(std::span<const std::string_view> args)
 {
+    using Parsed = ParsedArguments<InventoryArguments>;
+    Parsed parsed;
+    InventoryArguments& request = parsed.request;
     bool anyTarget = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help")
-            return ParseOutcome::Help;
+            return Parsed::Help();
         if (arg == "--excel") {
-            parsed.excel = true;
-        } else if (const OptionTaken taken =
-                       TakeJobsOrSeconds(args, i, parsed.jobs, parsed.seconds);
-                   taken != OptionTaken::No) {
-            if (taken == OptionTaken::Bad)
-                return ParseOutcome::Bad;
+            request.excel = true;
+        } else if (TakenOption taken = TakeJobsOrSeconds(args, i, request.jobs, request.seconds);
+                   taken.taken != OptionTaken::No) {
+            if (taken.taken == OptionTaken::Bad)
+                return Parsed::Bad(std::move(taken.error));
         } else if (arg.starts_with("--")) {
-            std::cerr << "velctl: unknown option " << arg << "\n";
-            return ParseOutcome::Bad;
-        } else if (const auto refusal = site::AddTarget(arg, parsed.targets)) {
-            std::cerr << "velctl: " << *refusal << "\n";
-            return ParseOutcome::Bad;
+            return Parsed::Bad(Joined("unknown option ", arg));
+        } else if (const auto refusal = site::AddTarget(arg, request.targets)) {
+            return Parsed::Bad(*refusal);
         } else {
             anyTarget = true;
         }
     }
-    return anyTarget ? ParseOutcome::Ok : ParseOutcome::Bad;
+    if (!anyTarget)
+        return Parsed::Bad();
+    return parsed;
 }
 
 int RunInventory(const GlobalOptions& options, std::span<const std::string_view> args)
 {
-    InventoryArguments parsed;
-    if (const std::optional<int> exit =
-            HelpOrUsageError(ParseArguments(args, parsed), kInventoryCommand))
+    ParsedArguments<InventoryArguments> arguments = ParseArguments(args);
+    if (const std::optional<int> exit = HelpOrUsageError(arguments, kInventoryCommand))
         return *exit;
+    InventoryArguments& parsed = arguments.request;
     site::InventoryRequest request;
     request.targets = std::move(parsed.targets);
     request.jobs = parsed.jobs;

@@ -1,18 +1,19 @@
 // velctl plan: the site's planned settings, checked as a whole, then written row by row.
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 
-#include "velctl/commands.h"
-#include "velctl/interruption.h"
-#include "velctl/plan_table.h"
-#include "velctl/progress_line.h"
 #include "site/job_defaults.h"
 #include "site/plan_file.h"
 #include "site/plan_run.h"
+#include "velctl/commands.h"
+#include "velctl/interruption.h"
+#include "velctl/output.h"
+#include "velctl/plan_table.h"
+#include "velctl/progress_line.h"
+#include "velctl/shared_steps.h"
 #include "velctl/site_file.h"
 #include "velctl/site_options.h"
 #include "velctl/table_output.h"
@@ -27,29 +28,32 @@ struct PlanArguments {
     int seconds = site::kSearchSeconds;
 };
 
-ParseOutcome ParseArguments(std::span<const std::string_view> args, PlanArguments& parsed)
+ParsedArguments<PlanArguments> ParseArguments(std::span<const std::string_view> args)
 {
+    using Parsed = ParsedArguments<PlanArguments>;
+    Parsed parsed;
+    PlanArguments& request = parsed.request;
     bool haveFile = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help")
-            return ParseOutcome::Help;
+            return Parsed::Help();
         if (arg == "--dry-run") {
-            parsed.dryRun = true;
-        } else if (const OptionTaken taken =
-                       TakeJobsOrSeconds(args, i, parsed.jobs, parsed.seconds);
-                   taken != OptionTaken::No) {
-            if (taken == OptionTaken::Bad)
-                return ParseOutcome::Bad;
+            request.dryRun = true;
+        } else if (TakenOption taken = TakeJobsOrSeconds(args, i, request.jobs, request.seconds);
+                   taken.taken != OptionTaken::No) {
+            if (taken.taken == OptionTaken::Bad)
+                return Parsed::Bad(std::move(taken.error));
         } else if (arg.starts_with("--") || haveFile) {
-            std::cerr << "velctl: unexpected argument " << arg << "\n";
-            return ParseOutcome::Bad;
+            return Parsed::Bad(Joined("unexpected argument ", arg));
         } else {
-            parsed.file = std::string(arg);
+            request.file = std::string(arg);
             haveFile = true;
         }
     }
-    return haveFile ? ParseOutcome::Ok : ParseOutcome::Bad;
+    if (!haveFile)
+        return Parsed::Bad();
+    return parsed;
 }
 
 // The search's answers by address.
@@ -138,20 +142,20 @@ private:
 
 int RunPlan(const GlobalOptions& options, std::span<const std::string_view> args)
 {
-    PlanArguments parsed;
-    if (const std::optional<int> exit =
-            HelpOrUsageError(ParseArguments(args, parsed), kPlanCommand))
+    const ParsedArguments<PlanArguments> arguments = ParseArguments(args);
+    if (const std::optional<int> exit = HelpOrUsageError(arguments, kPlanCommand))
         return *exit;
+    const PlanArguments& parsed = arguments.request;
     const std::optional<std::string> text = ReadSiteFile(parsed.file, "plan");
     if (!text)
         return kExitUsage;
     const site::ParsedPlan plan = site::ParsePlan(*text);
     if (!plan.error.empty()) {
-        std::cerr << "velctl: " << parsed.file << " " << plan.error << "; nothing was sent\n";
+        PrintError("velctl: ", parsed.file, " ", plan.error, "; nothing was sent\n");
         return kExitUsage;
     }
     if (!plan.note.empty())
-        std::cerr << "velctl: " << parsed.file << ": " << plan.note << "\n";
+        PrintError("velctl: ", parsed.file, ": ", plan.note, "\n");
     site::PlanRequest request;
     request.dryRun = parsed.dryRun;
     request.jobs = parsed.jobs;
@@ -177,9 +181,9 @@ int RunPlan(const GlobalOptions& options, std::span<const std::string_view> args
     progress.Finish();
     if (!result.refusals.empty()) {
         for (const site::PlanRefusal& refusal : result.refusals)
-            std::cerr << "velctl: " << parsed.file << " line " << refusal.line << ", column "
-                      << refusal.column << ": " << refusal.reason << "\n";
-        std::cerr << "velctl: the plan was refused; nothing was written\n";
+            PrintError("velctl: ", parsed.file, " line ", refusal.line, ", column ", refusal.column,
+                       ": ", refusal.reason, "\n");
+        PrintError("velctl: the plan was refused; nothing was written\n");
         return kExitUsage;
     }
     table.Header();

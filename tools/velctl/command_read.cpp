@@ -1,54 +1,42 @@
 // velctl read ADDRESS: the read-out as the window's connect does it, printed as the list.
 #include <algorithm>
-#include <iostream>
 #include <string>
-#include <utility>
 
-#include "velctl/commands.h"
-#include "core/address_rules.h"
-#include "core/byte_escaping.h"
-#include "core/device_result.h"
 #include "core/settings_list.h"
-#include "device/read_out.h"
 #include "site/backup.h"
+#include "velctl/commands.h"
+#include "velctl/output.h"
+#include "velctl/shared_steps.h"
 
 namespace vel::velctl {
-
-int ReadUnit(const GlobalOptions& options, std::string_view address, core::SettingsList& settings,
-             std::string& password)
-{
-    // Checked before the password is looked up: a bad address needs nothing else.
-    if (!core::IsValidIpAddress(address)) {
-        std::cerr << core::kMessageBadAddress << "\n";
-        return kExitUsage;
-    }
-    if (!LoadPassword(options, password))
-        return kExitNoPassword;
-    device::ReadResult result = device::ReadVelSettings(address, password);
-    if (result.code != core::DeviceResult::Ok) {
-        std::cerr << result.message << "\n";
-        return static_cast<int>(result.code);
-    }
-    settings = std::move(result.settings);
-    return 0;
-}
-
 namespace {
+
+struct ReadRequest {
+    std::string_view address;
+};
+
+ParsedArguments<ReadRequest> ParseArguments(std::span<const std::string_view> args)
+{
+    if (std::ranges::find(args, "--help") != args.end())
+        return ParsedArguments<ReadRequest>::Help();
+    if (args.size() != 1)
+        return ParsedArguments<ReadRequest>::Bad();
+    return {.request = {.address = args[0]}};
+}
 
 int RunRead(const GlobalOptions& options, std::span<const std::string_view> args)
 {
-    const ParseOutcome parsed = std::ranges::find(args, "--help") != args.end() ? ParseOutcome::Help
-                                : args.size() != 1                              ? ParseOutcome::Bad
-                                                                                : ParseOutcome::Ok;
+    const ParsedArguments<ReadRequest> parsed = ParseArguments(args);
     if (const std::optional<int> exit = HelpOrUsageError(parsed, kReadCommand))
         return *exit;
     core::SettingsList settings;
     std::string password;
-    if (const int failure = ReadUnit(options, args[0], settings, password); failure != 0)
+    if (const int failure = ReadUnit(options, parsed.request.address, settings, password);
+        failure != 0)
         return failure;
     // A unit's bytes reach the terminal escaped: a line feed in a value cannot forge a line,
     // an escape sequence cannot drive the terminal.
-    std::cout << site::BackupText(settings) << std::flush;
+    Print(site::BackupText(settings));
     return kExitOk;
 }
 

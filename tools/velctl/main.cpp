@@ -1,15 +1,13 @@
 // velctl: the configurator's read-out, write and search from the command line.
 #include <array>
-#include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "velctl/commands.h"
 #include "credentials/process_protection.h"
-#include "velctl/password_file.h"
+#include "velconfig_version.h"
+#include "velctl/commands.h"
+#include "velctl/output.h"
 #include "velctl/utf8_arguments.h"
 
 #ifdef VEL_HAVE_CREDENTIAL_STORE
@@ -36,6 +34,7 @@ Global options (before the command):
                         is not empty; a file other users can read is used with a warning.
                         Without it the password stored by the configurator is used.
   --help                this text
+  --version             prints velctl's version
 
 Values from a unit or from a discovery answer are printed with every byte below 0x20,
 the byte 0x7F and the backslash written as \xHH (two lowercase hex digits), so no value
@@ -66,65 +65,62 @@ std::string Usage()
     return usage;
 }
 
+// What the words before the command ask for.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Bad };
+    Action action = Action::Run;
+    std::string error{}; // for Bad, the line before the synopsis; empty when it says all
+    GlobalOptions options{};
+    const Command* command = nullptr;
+    std::span<const std::string_view> commandArgs{};
+};
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args)
+{
+    using Action = CommandLine::Action;
+    CommandLine line;
+    std::size_t i = 0;
+    for (; i < args.size() && args[i].starts_with("--"); ++i) {
+        if (args[i] == "--help")
+            return {.action = Action::Help};
+        if (args[i] == "--version")
+            return {.action = Action::Version};
+        if (args[i] == "--password-file" && i + 1 < args.size()) {
+            line.options.passwordFile = std::string(args[++i]);
+            continue;
+        }
+        return {.action = Action::Bad, .error = Joined("unknown option ", args[i])};
+    }
+    if (i == args.size())
+        return {.action = Action::Bad};
+    for (const Command* known : kCommands) {
+        if (known->name == args[i])
+            line.command = known;
+    }
+    if (line.command == nullptr)
+        return {.action = Action::Bad, .error = Joined("unknown command ", args[i])};
+    line.commandArgs = args.subspan(i + 1);
+    return line;
+}
+
 } // namespace
 
-std::optional<int> HelpOrUsageError(ParseOutcome outcome, const Command& command)
+std::optional<int> HelpOrUsageError(ParseOutcome outcome, std::string_view error,
+                                    const Command& command)
 {
     switch (outcome) {
     case ParseOutcome::Ok:
         return std::nullopt;
     case ParseOutcome::Help:
-        std::cout << "Usage: velctl [--password-file FILE] " << command.usage << "\n";
+        Print("Usage: velctl [--password-file FILE] ", command.usage, "\n");
         return kExitOk;
     case ParseOutcome::Bad:
         break;
     }
     const std::string_view synopsis = command.usage.substr(0, command.usage.find('\n'));
-    std::cerr << "Usage: velctl " << synopsis << "\n(velctl " << command.name
-              << " --help tells its whole usage)\n";
+    PrintError(error.empty() ? "" : Joined("velctl: ", error, "\n"), "Usage: velctl ", synopsis,
+               "\n(velctl ", command.name, " --help tells its whole usage)\n");
     return kExitUsage;
-}
-
-bool LoadPassword(const GlobalOptions& options, std::string& password)
-{
-    if (!options.passwordFile.empty()) {
-        PasswordFileRead file = ReadPasswordFile(options.passwordFile);
-        if (!file.ok) {
-            std::cerr << "velctl: no usable device password: " << file.problem << "\n";
-            return false;
-        }
-        if (file.readableByOthers)
-            std::cerr << "velctl: warning: other users can read the password file "
-                      << options.passwordFile << "; restrict it (chmod 600)\n";
-        password = std::move(file.password);
-        return true;
-    }
-#ifdef VEL_HAVE_CREDENTIAL_STORE
-    const credentials::LoadResult stored = credentials::LoadDevicePassword();
-    if (stored.status == credentials::StoreStatus::Ok && !stored.password.empty()) {
-        password = stored.password;
-        return true;
-    }
-    switch (stored.status) {
-    case credentials::StoreStatus::Ok:
-        std::cerr << "velctl: no usable device password: the stored password is empty; set "
-                     "it in the configurator (Ctrl+P) or give --password-file FILE\n";
-        break;
-    case credentials::StoreStatus::NotFound:
-        std::cerr << "velctl: no device password is stored; set it in the configurator "
-                     "(Ctrl+P) or give --password-file FILE\n";
-        break;
-    case credentials::StoreStatus::Unavailable:
-        std::cerr << "velctl: the credential store is not available; give --password-file "
-                     "FILE\n";
-        break;
-    }
-    return false;
-#else
-    std::cerr << "velctl: this build has no access to the stored password; give --password-file "
-                 "FILE\n";
-    return false;
-#endif
 }
 
 } // namespace vel::velctl
@@ -134,34 +130,24 @@ namespace {
 int Run(int argc, char** argv)
 {
     using namespace vel::velctl;
+    SetUpOutput();
     const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
-    std::vector<std::string_view> args(arguments.begin() + (arguments.empty() ? 0 : 1),
-                                       arguments.end());
-    GlobalOptions options;
-    std::size_t i = 0;
-    for (; i < args.size() && args[i].starts_with("--"); ++i) {
-        if (args[i] == "--help") {
-            std::cout << Usage();
-            return kExitOk;
-        }
-        if (args[i] == "--password-file" && i + 1 < args.size()) {
-            options.passwordFile = std::string(args[++i]);
-            continue;
-        }
-        std::cerr << "velctl: unknown option " << args[i] << "\n" << kSynopsis;
-        return kExitUsage;
+    const std::vector<std::string_view> args(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                             arguments.end());
+    const CommandLine line = ParseCommandLine(args);
+    switch (line.action) {
+    case CommandLine::Action::Run:
+        return line.command->run(line.options, line.commandArgs);
+    case CommandLine::Action::Help:
+        Print(Usage());
+        return kExitOk;
+    case CommandLine::Action::Version:
+        Print("velctl " VEL_VERSION "\n");
+        return kExitOk;
+    case CommandLine::Action::Bad:
+        break;
     }
-    if (i == args.size()) {
-        std::cerr << kSynopsis;
-        return kExitUsage;
-    }
-    const std::string_view command = args[i];
-    const std::span<const std::string_view> rest(args.data() + i + 1, args.size() - i - 1);
-    for (const Command* known : kCommands) {
-        if (known->name == command)
-            return known->run(options, rest);
-    }
-    std::cerr << "velctl: unknown command " << command << "\n" << kSynopsis;
+    PrintError(line.error.empty() ? "" : Joined("velctl: ", line.error, "\n"), kSynopsis);
     return kExitUsage;
 }
 

@@ -1,8 +1,8 @@
 #include "velctl/plan_table.h"
 
 #include "core/device_result.h"
-#include "velctl/exit_codes.h"
 #include "site/targets.h"
+#include "velctl/exit_codes.h"
 
 namespace vel::velctl {
 namespace {

@@ -1,8 +1,8 @@
 #include "velctl/progress_line.h"
 
-#include <cstdio>
 #include <string>
 
+#include "velctl/output.h"
 #include "velctl/terminal.h"
 
 namespace vel::velctl {
@@ -19,8 +19,7 @@ void ProgressLine::Show(const site::Progress& progress)
                              std::to_string(progress.total) + " " + step + ", " +
                              std::to_string(progress.found) + " found, " +
                              std::to_string(progress.failures) + " failed\x1b[K";
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    Write(Stream::Err, line);
     m_shown = true;
 }
 
@@ -28,15 +27,14 @@ void ProgressLine::Clear()
 {
     if (!m_shown)
         return;
-    std::fputs("\r\x1b[K", stderr);
-    std::fflush(stderr);
+    Write(Stream::Err, "\r\x1b[K");
     m_shown = false;
 }
 
 void ProgressLine::Finish()
 {
     if (m_shown)
-        std::fputs("\n", stderr);
+        Write(Stream::Err, "\n");
     m_shown = false;
 }
 

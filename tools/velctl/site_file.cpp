@@ -1,10 +1,10 @@
 #include "velctl/site_file.h"
 
 #include <cstring>
-#include <iostream>
 
-#include "velctl/bounded_file.h"
 #include "site/job_defaults.h"
+#include "velctl/bounded_file.h"
+#include "velctl/output.h"
 
 namespace vel::velctl {
 
@@ -29,7 +29,7 @@ std::optional<std::string> ReadSiteFile(const std::string& path, std::string_vie
         why = "it is larger than " + std::to_string(site::kMaxSiteFileBytes >> 20) + " MiB";
         break;
     }
-    std::cerr << "velctl: cannot read the " << what << " " << path << ": " << why << "\n";
+    PrintError("velctl: cannot read the ", what, " ", path, ": ", why, "\n");
     return std::nullopt;
 }
 

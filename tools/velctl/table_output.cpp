@@ -1,9 +1,9 @@
 #include "velctl/table_output.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/byte_escaping.h"
+#include "velctl/output.h"
 #include "velctl/terminal.h"
 
 namespace vel::velctl {
@@ -22,8 +22,7 @@ void TableOutput::Row(site::CsvRecord record)
 void TableOutput::Raw(std::string_view bytes)
 {
     const std::lock_guard lock(m_mutex);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    Write(Stream::Out, bytes);
 }
 
 void TableOutput::Progress(const site::Progress& progress)
@@ -39,7 +38,6 @@ void TableOutput::EndWith(const std::vector<site::CsvRecord>& lastRows, int exit
     for (const site::CsvRecord& record : lastRows)
         WriteLocked(record);
     m_progress.Finish();
-    std::fflush(stderr);
     std::_Exit(exitCode);
 }
 
@@ -52,9 +50,7 @@ void TableOutput::WriteLocked(site::CsvRecord record)
             field = core::EscapeControlBytes(field);
         m_progress.Clear();
     }
-    const std::string line = site::CsvLine(record, m_separator);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    Write(Stream::Out, site::CsvLine(record, m_separator));
 }
 
 } // namespace vel::velctl

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string>
 
-#include "velctl/progress_line.h"
 #include "site/csv.h"
+#include "velctl/progress_line.h"
 
 namespace vel::velctl {
 

@@ -32,7 +32,6 @@ struct LocalMemoryFree {
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv)
 {
-    SetConsoleOutputCP(CP_UTF8);
     int count = 0;
     const std::unique_ptr<wchar_t*, LocalMemoryFree> wide(
         CommandLineToArgvW(GetCommandLineW(), &count));

@@ -19,6 +19,7 @@
 
 #include "discovery/discovery_exchange.h"
 #include "discovery/local_addresses.h"
+#include "velconfig_version.h"
 #include "velsim/discovery_responder.h"
 #include "velsim/http_service.h"
 #include "velsim/network_interfaces.h"
@@ -211,6 +212,10 @@ int main(int argc, char** argv)
     const ParseResult parsed = ParseOptions(args);
     if (parsed.help) {
         std::cout << Usage();
+        return 0;
+    }
+    if (parsed.version) {
+        std::cout << "velsim " VEL_VERSION "\n";
         return 0;
     }
     if (!parsed.options) {

@@ -66,6 +66,7 @@ Run:
   --timeout SECONDS     end after SECONDS (a decimal number above 0); SIGINT and SIGTERM
                         end it too
   --help                this text
+  --version             without a value after it: prints velsim's version
 
 Prints "velsim: ready" on stdout once every socket is bound. Exit 0 after the time-out or a
 signal; 1 when a file cannot be read, a socket cannot be bound, discovery or
@@ -234,6 +235,11 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
         const std::string_view option = args[i];
         if (option == "--help") {
             result.help = true;
+            return result;
+        }
+        // The unit's --version HEX never starts with "--".
+        if (option == "--version" && (i + 1 == args.size() || args[i + 1].starts_with("--"))) {
+            result.version = true;
             return result;
         }
         if (option == "--all-addresses") {

@@ -38,8 +38,9 @@ struct Options {
 };
 
 struct ParseResult {
-    std::optional<Options> options; // empty after --help or an error
+    std::optional<Options> options; // empty after --help, --version or an error
     bool help = false;
+    bool version = false; // --version without a value: velsim's own version
     std::string error;
 };
 

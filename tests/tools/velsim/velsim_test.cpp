@@ -22,6 +22,7 @@
 #include "support/child_process.h"
 #include "support/netns_guard.h"
 #include "support/simulated_unit.h"
+#include "velconfig_version.h"
 
 namespace vel::test {
 namespace {
@@ -581,6 +582,28 @@ TEST(Velsim, HelpListsEveryOption)
         EXPECT_NE(process.Output().find(std::string("  ") + std::string(option) + " "),
                   std::string::npos)
             << option;
+}
+
+// --version HEX is the simulated unit's firmware; without a value it asks for velsim's own.
+TEST(Velsim, VersionWithoutAValuePrintsItsOwnVersion)
+{
+    const std::string password = WriteFile("password", "x");
+    const std::vector<std::string> lines[] = {
+        {"--version"},
+        {"--password-file", password, "--version"},
+        {"--version", "--password-file", password},
+    };
+    for (const auto& args : lines) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        ChildProcess process(VelsimCommand(args));
+        EXPECT_EQ(process.WaitExit(10s), 0);
+        EXPECT_EQ(process.Output(), "velsim " VEL_VERSION "\n");
+    }
+    ChildProcess unitVersion(VelsimCommand({"--version", "16B"}));
+    EXPECT_EQ(unitVersion.WaitExit(10s), 64);
+    EXPECT_NE(unitVersion.Output().find("velsim: --password-file FILE is required"),
+              std::string::npos)
+        << unitVersion.Output();
 }
 
 TEST(Velsim, UnreadableFilesEndItWithExit1)
