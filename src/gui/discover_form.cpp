@@ -2,18 +2,23 @@
 
 #include "ui_discover_form.h"
 
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <chrono>
 #include <utility>
 
+#include "core/nothing_found_hint.h"
 #include "discovery/discovery_exchange.h"
+#include "discovery/search_facts.h"
 #include "discovery/udp_listener.h"
 #include "gui/device_name_text.h"
 #include "gui/main_form.h"
@@ -86,6 +91,14 @@ void TDiscoverForm::FormCreate()
         header->resizeSection(column, kColumnWidths[static_cast<std::size_t>(column)]);
     }
 
+    // The search's outcome when nothing answered, over the empty list.
+    m_hint = new QLabel(m_ui->DevicesListView->viewport());
+    m_hint->setObjectName(QStringLiteral("SearchHintLabel"));
+    m_hint->setWordWrap(true);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setForegroundRole(QPalette::PlaceholderText);
+    m_hint->hide();
+
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kSearchMs);
     // A coarse timer may fire up to 5 % early, which would cut the search short.
@@ -120,6 +133,8 @@ void TDiscoverForm::DiscoButtonClick()
         return;
     }
     m_ui->DevicesListView->clear();
+    m_hint->hide();
+    ++m_searchNumber;
     m_listedPairs.clear();
     m_rowsByAddress.clear();
     if (!m_discoveryThread) {
@@ -153,6 +168,7 @@ void TDiscoverForm::AddDevice(const core::TCEVELDevice& device)
         return;
     }
     m_listedPairs.insert({ip, mac});
+    m_hint->hide();
     auto* row = new QTreeWidgetItem(m_ui->DevicesListView,
                                     {ip, mac, QString::fromStdString(device.TypeName),
                                      QString::fromStdString(device.Version),
@@ -212,9 +228,31 @@ void TDiscoverForm::WaitForListenerEnd()
     Timer1->stop();
     m_ending = false;
     ShowSearchState();
+    if (m_ui->DevicesListView->topLevelItemCount() == 0 && !m_searchAfterEnd)
+        ExplainEmptySearch();
     if (std::exchange(m_searchAfterEnd, false)) {
         DiscoButtonClick();
     }
+}
+
+// Why no unit answered, as far as the system tells (on Windows: the network's profile and the
+// firewall's rules, asked off the GUI thread as the calls may take a while), shown in the
+// empty list until the next search or answer.
+void TDiscoverForm::ExplainEmptySearch()
+{
+    auto* facts = new QFutureWatcher<std::string>(this);
+    connect(facts, &QFutureWatcherBase::finished, this, [this, facts, search = m_searchNumber] {
+        facts->deleteLater();
+        const bool stillEmpty = search == m_searchNumber && !Timer1->isActive() &&
+                                m_ui->DevicesListView->topLevelItemCount() == 0;
+        if (!stillEmpty)
+            return;
+        m_hint->setText(QString::fromStdString(facts->result()));
+        m_hint->setGeometry(m_ui->DevicesListView->viewport()->rect().adjusted(16, 8, -16, -8));
+        m_hint->show();
+    });
+    facts->setFuture(
+        QtConcurrent::run([] { return core::NothingFoundHint(discovery::GatherSearchFacts()); }));
 }
 
 void TDiscoverForm::ShowSearchState()

@@ -11,6 +11,7 @@
 
 #include "core/discovery_answer.h"
 
+class QLabel;
 class QTimer;
 class QTreeWidgetItem;
 
@@ -67,8 +68,12 @@ private:
     void MarkSharedAddress(const QList<QTreeWidgetItem*>& rows);
     void WaitForListenerEnd();
     void ShowSearchState();
+    void ExplainEmptySearch();
 
     std::unique_ptr<Ui::DiscoverForm> m_ui;
+    QLabel* m_hint = nullptr;
+    // Counts the searches, so that an answer about an earlier one is dropped.
+    int m_searchNumber = 0;
     TMainForm& m_mainForm;
     QTimer* Timer1;
     // The end of a search: the pause after the stop request, then the look for the end.

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void doubleClickWhileConnectedDisconnectsFirst_data();
     void doubleClickWhileConnectedDisconnectsFirst();
     void hiddenWindowKeepsListing();
+    void searchWithoutAnswersSaysWhy();
     void listenerBindFailureEndsQuietly();
     void destroyingMidSearchReturnsPromptly();
 
@@ -554,6 +556,34 @@ void DiscoverFormTests::hiddenWindowKeepsListing()
     QTest::keyClick(DiscoButton(), Qt::Key_Escape);
     QVERIFY(!m_discover->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(SearchEnded(), kSearchEndMs);
+}
+
+// A search that no unit answers says so over the empty list, with what to check (Linux tells
+// no firewall facts: the general hint); the next search, or an answer, takes it away.
+void DiscoverFormTests::searchWithoutAnswersSaysWhy()
+{
+    auto* hint = m_discover->findChild<QLabel*>(QStringLiteral("SearchHintLabel"));
+    QVERIFY(hint != nullptr);
+    m_discover->ShowAndSearch();
+    QVERIFY(!hint->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(SearchEnded(), kSearchEndMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hint->isVisible(), 5000);
+    QCOMPARE(hint->text(),
+             QStringLiteral("Ни один блок не ответил. Проверьте, что блоки включены и подключены к "
+                            "той же сети, а брандмауэр пропускает входящие UDP-пакеты на порт "
+                            "30718."));
+    QCOMPARE(List()->topLevelItemCount(), 0);
+    // Whole inside the list.
+    QVERIFY(List()->viewport()->rect().contains(hint->geometry()));
+    QVERIFY(hint->heightForWidth(hint->width()) <= hint->height());
+
+    START_UNIT(1, {QStringLiteral("--address"), UnitIp(1)});
+    QTest::mouseClick(DiscoButton(), Qt::LeftButton);
+    QVERIFY(!hint->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItemCount(), 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(SearchEnded(), kSearchEndMs);
+    QTest::qWait(300);
+    QVERIFY(!hint->isVisible());
 }
 
 void DiscoverFormTests::listenerBindFailureEndsQuietly()
