@@ -69,6 +69,7 @@ if ((windows)); then
 
     step "installer, uninstaller and ZIP under Wine"
     ./scripts/wine-installer-test.sh "$build"
+    ./scripts/wine-caption-dpi.sh "$build" # captions and scale at 96, 120, 144 DPI
 fi
 
 step "Windows build and tests passed"
