@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "discovery/local_addresses.h"
@@ -33,27 +34,9 @@ std::vector<std::string> InterfaceAddresses()
 {
     std::vector<std::string> addresses;
 #ifdef _WIN32
-    ULONG size = 16 * 1024;
-    std::vector<unsigned char> storage;
-    ULONG result = ERROR_BUFFER_OVERFLOW;
-    // The list may grow between the size query and the read; a few tries are enough.
-    for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
-        storage.resize(size);
-        result = GetAdaptersAddresses(
-            AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
-            nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(storage.data()), &size);
-    }
-    if (result != NO_ERROR)
-        return addresses;
-    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(storage.data());
-         adapter != nullptr; adapter = adapter->Next) {
-        if (adapter->OperStatus != IfOperStatusUp || adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK)
-            continue;
-        for (auto* unicast = adapter->FirstUnicastAddress; unicast != nullptr;
-             unicast = unicast->Next) {
-            if (unicast->Address.lpSockaddr->sa_family == AF_INET)
-                addresses.push_back(AddressText(unicast->Address.lpSockaddr));
-        }
+    for (UpAdapter& adapter : UpAdapters()) {
+        for (std::string& address : adapter.addresses)
+            addresses.push_back(std::move(address));
     }
 #else
     ifaddrs* list = nullptr;
@@ -82,5 +65,39 @@ std::vector<std::string> GetLocalIPAddresses()
         list.push_back(std::move(address));
     return list;
 }
+
+#ifdef _WIN32
+std::vector<UpAdapter> UpAdapters()
+{
+    std::vector<UpAdapter> adapters;
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> storage;
+    ULONG result = ERROR_BUFFER_OVERFLOW;
+    // The list may grow between the size query and the read; a few tries are enough.
+    for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+        storage.resize(size);
+        result = GetAdaptersAddresses(
+            AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+            nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(storage.data()), &size);
+    }
+    if (result != NO_ERROR)
+        return adapters;
+    for (auto* entry = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(storage.data()); entry != nullptr;
+         entry = entry->Next) {
+        if (entry->OperStatus != IfOperStatusUp || entry->IfType == IF_TYPE_SOFTWARE_LOOPBACK)
+            continue;
+        UpAdapter adapter;
+        adapter.adapterName = entry->AdapterName != nullptr ? entry->AdapterName : "";
+        adapter.friendlyName = entry->FriendlyName != nullptr ? entry->FriendlyName : L"";
+        for (auto* unicast = entry->FirstUnicastAddress; unicast != nullptr;
+             unicast = unicast->Next) {
+            if (unicast->Address.lpSockaddr->sa_family == AF_INET)
+                adapter.addresses.push_back(AddressText(unicast->Address.lpSockaddr));
+        }
+        adapters.push_back(std::move(adapter));
+    }
+    return adapters;
+}
+#endif
 
 } // namespace vel::discovery

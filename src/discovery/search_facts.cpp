@@ -4,10 +4,6 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-// After winsock2.h: the adapter address types sit behind its include guard.
-#include <iphlpapi.h>
 #include <netfw.h>
 #include <netlistmgr.h>
 #include <objbase.h>
@@ -23,9 +19,8 @@
 
 #include "core/discovery_answer.h"
 #include "core/firewall_verdict.h"
-#else
-#include "discovery/local_addresses.h"
 #endif
+#include "discovery/local_addresses.h"
 
 namespace vel::discovery {
 
@@ -71,46 +66,23 @@ std::wstring Upper(std::wstring text)
     return text;
 }
 
-// An interface that is up, with its IPv4 addresses, as GetLocalIPAddresses takes them.
+// An adapter that is up, keyed as the network list knows it.
 struct Adapter {
-    std::wstring id; // "{GUID}" in upper case, as the network list knows the adapter
+    std::wstring id; // "{GUID}" in upper case
     std::string name;
     std::vector<std::string> addresses;
 };
 
-std::vector<Adapter> UpAdapters()
+std::vector<Adapter> AdaptersForNetworkList()
 {
     std::vector<Adapter> adapters;
-    ULONG size = 16 * 1024;
-    std::vector<unsigned char> storage;
-    ULONG result = ERROR_BUFFER_OVERFLOW;
-    // The list may grow between the size query and the read; a few tries are enough.
-    for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
-        storage.resize(size);
-        result = GetAdaptersAddresses(
-            AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
-            nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(storage.data()), &size);
-    }
-    if (result != NO_ERROR)
-        return adapters;
-    for (auto* entry = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(storage.data()); entry != nullptr;
-         entry = entry->Next) {
-        if (entry->OperStatus != IfOperStatusUp || entry->IfType == IF_TYPE_SOFTWARE_LOOPBACK)
-            continue;
+    for (UpAdapter& up : UpAdapters()) {
         Adapter adapter;
-        for (const char* c = entry->AdapterName; c != nullptr && *c != '\0'; ++c)
-            adapter.id += static_cast<wchar_t>(*c);
+        for (const char c : up.adapterName)
+            adapter.id += static_cast<wchar_t>(c);
         adapter.id = Upper(std::move(adapter.id));
-        adapter.name = Utf8(entry->FriendlyName);
-        for (auto* unicast = entry->FirstUnicastAddress; unicast != nullptr;
-             unicast = unicast->Next) {
-            if (unicast->Address.lpSockaddr->sa_family != AF_INET)
-                continue;
-            char text[INET_ADDRSTRLEN] = {};
-            const auto* v4 = reinterpret_cast<const sockaddr_in*>(unicast->Address.lpSockaddr);
-            inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-            adapter.addresses.emplace_back(text);
-        }
+        adapter.name = Utf8(up.friendlyName.c_str());
+        adapter.addresses = std::move(up.addresses);
         adapters.push_back(std::move(adapter));
     }
     return adapters;
@@ -369,7 +341,7 @@ Fact InboundAllowed(const ServiceFacts& facts, long profiles)
 
 core::SearchFacts GatherSearchFacts()
 {
-    const std::vector<Adapter> adapters = UpAdapters();
+    const std::vector<Adapter> adapters = AdaptersForNetworkList();
     core::SearchFacts facts;
     if (adapters.empty())
         return facts;
