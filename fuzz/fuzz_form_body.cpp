@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
 
-    const std::string body = core::BuildFormBody(SettingsList(lines));
+    const std::string body = BuildFormBody(SettingsList(lines));
 
     std::vector<std::string> decoded;
     for (std::size_t start = 0; !body.empty() && start <= body.size();) {
