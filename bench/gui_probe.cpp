@@ -5,6 +5,10 @@
 //   gui_probe search
 //       the longest time the GUI thread was busy with one event during a search, and the
 //       number of units listed (run it only inside a private lab network)
+//   gui_probe site PASSWORD_FILE
+//       the longest time the GUI thread was busy with one event while the site window
+//       searches and reads every unit that answered, and the rows it shows (run it only
+//       inside a private lab network)
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -24,6 +28,7 @@
 #include "app/configurator.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
+#include "gui/site/site_table_model.h"
 #include "resident_memory.h"
 
 namespace {
@@ -83,12 +88,18 @@ void Settle(int ms)
     WaitFor([] { return false; }, ms);
 }
 
+std::string FirstLine(const char* path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
 int Connect(BusyMeter& application, vel::app::Configurator& configurator, const char* address,
             const char* passwordFile)
 {
-    std::ifstream file(passwordFile);
-    std::string password;
-    std::getline(file, password);
+    const std::string password = FirstLine(passwordFile);
     // The operator's answers: the password when asked, and any box (such as "the password is
     // kept for this session only" where no credential store runs) closed at once.
     vel::gui::PasswordDialogAnswers answers;
@@ -128,6 +139,27 @@ int Search(BusyMeter& application, vel::app::Configurator& configurator)
     return 0;
 }
 
+int Site(BusyMeter& application, vel::app::Configurator& configurator, const char* passwordFile)
+{
+    vel::gui::PasswordDialogAnswers answers;
+    answers.next.emplace_back(QString::fromStdString(FirstLine(passwordFile)));
+    vel::gui::MessageBoxRecorder boxes;
+    vel::gui::SiteWindow& window = configurator.SiteWindow();
+    window.show();
+    bool ended = false;
+    QObject::connect(&window, &vel::gui::SiteWindow::workEnded, [&ended] { ended = true; });
+    Settle(300);
+    application.Arm();
+    window.SearchAndRead();
+    if (!WaitFor([&] { return ended && !window.Busy(); }, 300000)) {
+        std::cerr << "gui_probe: the site window did not finish its read\n";
+        return 1;
+    }
+    std::cout << "site_busy_ms " << application.LongestMs() << "\n";
+    std::cout << "site_rows " << window.Model().rowCount() << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -140,6 +172,9 @@ int main(int argc, char* argv[])
         return Connect(application, configurator, argv[2], argv[3]);
     if (argc == 2 && std::strcmp(argv[1], "search") == 0)
         return Search(application, configurator);
-    std::cerr << "usage: gui_probe connect ADDRESS PASSWORD_FILE | gui_probe search\n";
+    if (argc == 3 && std::strcmp(argv[1], "site") == 0)
+        return Site(application, configurator, argv[2]);
+    std::cerr << "usage: gui_probe connect ADDRESS PASSWORD_FILE | gui_probe search | "
+                 "gui_probe site PASSWORD_FILE\n";
     return 64;
 }

@@ -2,7 +2,8 @@
 # The release figures, measured side by side in one run (release build, offscreen platform):
 #   start-up   process start to main window shown, velconfig beside a bare Qt Widgets window
 #   memory     resident memory after a connect, beside the bare window
-#   busy       longest time the GUI thread is busy during a connect and a 1000-unit search
+#   busy       longest time the GUI thread is busy during a connect, a 1000-unit search, and
+#              the site window's search and read of those 1000 units
 # The connect talks to a simulated unit on 127.0.90.1; the search runs only inside a private
 # lab network (needs root) and is skipped otherwise.
 #   steps      where the start-up's processor time goes (bench/startup_steps.cpp)
@@ -66,6 +67,8 @@ if ((EUID == 0)); then
     sim=$VELSIM_PID
     search=$(ip netns exec vfig-a "$bin/gui_probe" search)
     echo "busy      search of 1000 units: longest GUI event $(awk '/search_busy_ms/ { print $2 }' <<<"$search") ms (goal < 16), $(awk '/units_listed/ { print $2 }' <<<"$search") listed"
+    site=$(ip netns exec vfig-a "$bin/gui_probe" site password)
+    echo "busy      site window, 1000 units searched and read: longest GUI event $(awk '/site_busy_ms/ { print $2 }' <<<"$site") ms (goal < 16), $(awk '/site_rows/ { print $2 }' <<<"$site") rows"
 else
     echo "busy      search of 1000 units: skipped (needs root for the private lab network)"
 fi

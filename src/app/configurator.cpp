@@ -28,7 +28,22 @@ void SetApplicationIdentity()
 
 Configurator::Configurator() : m_mainForm(m_devicePassword)
 {
-    m_mainForm.SetDiscoverForm([this]() -> gui::TDiscoverForm& { return DiscoverForm(); });
+    LinkMainForm();
+}
+
+Configurator::Configurator(gui::PasswordStore& passwordStore)
+    : m_devicePassword(passwordStore), m_mainForm(m_devicePassword)
+{
+    LinkMainForm();
+}
+
+void Configurator::LinkMainForm()
+{
+    // The search may make the discovery window, at its first press.
+    QObject::connect(&m_mainForm, &gui::TMainForm::searchRequested, &m_mainForm,
+                     [this] { DiscoverForm().ShowAndSearch(); });
+    QObject::connect(&m_mainForm, &gui::TMainForm::siteWindowRequested, &m_mainForm,
+                     [this] { ShowSiteWindow(); });
     // Closing the main window ends the program, even while the discovery window is open.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&m_mainForm, &gui::TMainForm::Closed, qApp, &QApplication::quit);
@@ -36,9 +51,35 @@ Configurator::Configurator() : m_mainForm(m_devicePassword)
 
 gui::TDiscoverForm& Configurator::DiscoverForm()
 {
-    if (!m_discoverForm)
+    if (!m_discoverForm) {
         m_discoverForm = std::make_unique<gui::TDiscoverForm>(m_mainForm);
+        QObject::connect(m_discoverForm.get(), &gui::TDiscoverForm::unitChosen, &m_mainForm,
+                         &gui::TMainForm::ConnectToUnit);
+        QObject::connect(m_discoverForm.get(), &gui::TDiscoverForm::siteTableRequested, &m_mainForm,
+                         [this](const std::vector<core::TCEVELDevice>& units) {
+                             ShowSiteWindow().ReadUnits(units);
+                         });
+    }
     return *m_discoverForm;
+}
+
+gui::SiteWindow& Configurator::ShowSiteWindow()
+{
+    gui::SiteWindow& window = SiteWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+    return window;
+}
+
+gui::SiteWindow& Configurator::SiteWindow()
+{
+    if (!m_siteWindow) {
+        m_siteWindow = std::make_unique<gui::SiteWindow>(m_devicePassword);
+        QObject::connect(m_siteWindow.get(), &gui::SiteWindow::openUnitRequested, &m_mainForm,
+                         &gui::TMainForm::OpenUnit);
+    }
+    return *m_siteWindow;
 }
 
 } // namespace vel::app

@@ -2,6 +2,7 @@
 
 #include "ui_discover_form.h"
 
+#include <QAction>
 #include <QFutureWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,7 +22,6 @@
 #include "discovery/search_facts.h"
 #include "discovery/udp_listener.h"
 #include "gui/device_name_text.h"
-#include "gui/main_form.h"
 #include "gui/message_boxes.h"
 #include "gui/window_placement.h"
 
@@ -36,9 +36,11 @@ constexpr int kEndPollMs = 5;
 // The row's caption, the unit's IP address, and its first sub-item, the MAC address.
 constexpr int kIpColumn = 0;
 constexpr int kMacColumn = 1;
+// The row's unit record, on its first column.
+constexpr int kUnitRole = Qt::UserRole;
 constexpr std::array<int, 5> kColumnWidths = {100, 120, 120, 70, 140};
 
-// A tool window of the main window, so it stays above it. Fixed border; system menu (with
+// A tool window of its owner, so it stays above it. Fixed border; system menu (with
 // its close box) and minimise only.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -57,14 +59,13 @@ bool IsReturnKey(const QEvent* event)
 
 } // namespace
 
-TDiscoverForm::TDiscoverForm(TMainForm& mainForm)
-    : QWidget(&mainForm, kWindowFlags), m_ui(std::make_unique<Ui::DiscoverForm>()),
-      m_mainForm(mainForm), Timer1(new QTimer(this)), m_stopPause(new QTimer(this)),
-      m_endPoll(new QTimer(this))
+TDiscoverForm::TDiscoverForm(QWidget& owner)
+    : QWidget(&owner, kWindowFlags), m_ui(std::make_unique<Ui::DiscoverForm>()),
+      Timer1(new QTimer(this)), m_stopPause(new QTimer(this)), m_endPoll(new QTimer(this))
 {
-    // The main window's font, not the application's; set before the controls are made.
+    // The owner's font, not the application's; set before the controls are made.
     setAttribute(Qt::WA_WindowPropagation);
-    setFont(mainForm.font());
+    setFont(owner.font());
     m_ui->setupUi(this);
     // Return presses a focused button and picks the selected unit, as on Windows.
     m_ui->DiscoButton->setAutoDefault(true);
@@ -98,6 +99,14 @@ void TDiscoverForm::FormCreate()
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setForegroundRole(QPalette::PlaceholderText);
     m_hint->hide();
+
+    // In the list's context menu, so that the window's fixed layout stays as it is.
+    auto* siteTableAction = new QAction(QStringLiteral("Все в таблицу объекта"), this);
+    siteTableAction->setObjectName(QStringLiteral("SiteTableAction"));
+    connect(siteTableAction, &QAction::triggered, this,
+            [this] { Q_EMIT siteTableRequested(ListedUnits()); });
+    m_ui->DevicesListView->addAction(siteTableAction);
+    m_ui->DevicesListView->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kSearchMs);
@@ -173,6 +182,8 @@ void TDiscoverForm::AddDevice(const core::TCEVELDevice& device)
                                     {ip, mac, QString::fromStdString(device.TypeName),
                                      QString::fromStdString(device.Version),
                                      DeviceNameText(device.DeviceName)});
+    // The texts shown are not the record: the name's bytes may not be UTF-8.
+    row->setData(kIpColumn, kUnitRole, QVariant::fromValue(device));
     QList<QTreeWidgetItem*>& rows = m_rowsByAddress[ip];
     rows.append(row);
     if (rows.size() > 1)
@@ -198,6 +209,17 @@ void TDiscoverForm::MarkSharedAddress(const QList<QTreeWidgetItem*>& rows)
 bool TDiscoverForm::IsDeviceListed(const QString& mac, const QString& ip) const
 {
     return m_listedPairs.contains({ip, mac});
+}
+
+std::vector<core::TCEVELDevice> TDiscoverForm::ListedUnits() const
+{
+    const QTreeWidget* list = m_ui->DevicesListView;
+    std::vector<core::TCEVELDevice> units;
+    units.reserve(static_cast<std::size_t>(list->topLevelItemCount()));
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        units.push_back(
+            list->topLevelItem(row)->data(kIpColumn, kUnitRole).value<core::TCEVELDevice>());
+    return units;
 }
 
 void TDiscoverForm::Timer1Timer()
@@ -272,15 +294,9 @@ void TDiscoverForm::DevicesListViewDblClick()
         return;
     }
     const QString ip = selected.first()->text(kIpColumn);
-    if (m_mainForm.IsConnected()) {
-        // Pressed through the window: a button disabled by an invalid field ignores click().
-        m_mainForm.ConDisconButtonClick();
-    }
-    m_mainForm.IPAddressEdit()->setText(ip);
+    // Closed first, so that the window that takes the address can take the activation too.
     close();
-    // The operator goes on in the address field: Return connects.
-    m_mainForm.activateWindow();
-    m_mainForm.IPAddressEdit()->setFocus(Qt::OtherFocusReason);
+    Q_EMIT unitChosen(ip);
 }
 
 bool TDiscoverForm::eventFilter(QObject* watched, QEvent* event)

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/discovery_answer.h"
 
@@ -25,16 +26,14 @@ class TCEUDPThrd;
 
 namespace vel::gui {
 
-class TMainForm;
-
-// The discovery window, a tool window of the main window: runs 2000 ms searches, lists the
-// units that answer and hands the chosen unit's address to the main window. Closing it only
-// hides it.
+// The discovery window, a tool window of the window that owns it: runs 2000 ms searches, lists
+// the units that answer and tells which one the operator chose. Closing it only hides it.
 class TDiscoverForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TDiscoverForm(TMainForm& mainForm);
+    // Stays above the owner and takes its font.
+    explicit TDiscoverForm(QWidget& owner);
     ~TDiscoverForm() override;
 
     TDiscoverForm(const TDiscoverForm&) = delete;
@@ -47,12 +46,20 @@ public:
     // address that more than one MAC answers for are marked, naming the MACs.
     void AddDevice(const core::TCEVELDevice& device);
     [[nodiscard]] bool IsDeviceListed(const QString& mac, const QString& ip) const;
+    // Every listed unit, in the list's order.
+    [[nodiscard]] std::vector<core::TCEVELDevice> ListedUnits() const;
 
     // The listener of the search in progress, or nullptr.
     [[nodiscard]] const discovery::TCEUDPThrd* DiscoveryThread() const
     {
         return m_discoveryThread.get();
     }
+
+Q_SIGNALS:
+    // The operator chose a unit by a double click or Return; the window has closed.
+    void unitChosen(const QString& address);
+    // "Все в таблицу объекта": the units listed, in the list's order.
+    void siteTableRequested(const std::vector<vel::core::TCEVELDevice>& units);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,7 +81,6 @@ private:
     QLabel* m_hint = nullptr;
     // Counts the searches, so that an answer about an earlier one is dropped.
     int m_searchNumber = 0;
-    TMainForm& m_mainForm;
     QTimer* Timer1;
     // The end of a search: the pause after the stop request, then the look for the end.
     QTimer* m_stopPause;
@@ -91,3 +97,7 @@ private:
 };
 
 } // namespace vel::gui
+
+// A row keeps its unit's record; the site table takes the list over a queued connection.
+Q_DECLARE_METATYPE(vel::core::TCEVELDevice)
+Q_DECLARE_METATYPE(std::vector<vel::core::TCEVELDevice>)

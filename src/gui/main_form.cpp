@@ -28,10 +28,8 @@
 #include "core/settings_fill.h"
 #include "core/write_checks.h"
 #include "gui/about_text.h"
-#include "gui/background_tasks.h"
 #include "gui/caption_style.h"
 #include "gui/device_password.h"
-#include "gui/discover_form.h"
 #include "gui/message_boxes.h"
 #include "gui/window_font.h"
 #include "gui/window_placement.h"
@@ -46,8 +44,8 @@ constexpr int kStatusBarHeight = 23;
 constexpr int kStatusPanelWidths[2] = {80, 210};
 constexpr int kVolumeTypedLength = 3;
 
-// Device work waits this long before it takes the address, so that the press which started
-// it has been handled.
+// A read-out waits this long before it takes the address, so that the press which started it
+// has been handled.
 constexpr std::chrono::milliseconds kStartDelay{10};
 
 const QColor kValidColour(204, 255, 204);
@@ -99,15 +97,14 @@ void SaveTstFile(const core::SettingsList& readList)
 } // namespace
 
 TMainForm::TMainForm(gui::DevicePasswordSetting& devicePassword, QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainForm>()), m_devicePassword(devicePassword),
-      m_tasks(std::make_unique<BackgroundTasks>())
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainForm>()), m_devicePassword(devicePassword)
 {
     BuildWindow();
     ConnectHandlers();
     FormCreate();
 }
 
-// Running device work is stopped and ends before the window's parts go (m_tasks is the last
+// Running device work is stopped and ends before the window's parts go (m_session is the last
 // member, so it is destroyed first).
 TMainForm::~TMainForm() = default;
 
@@ -156,6 +153,12 @@ void TMainForm::BuildWindow()
     passwordAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(passwordAction, &QAction::triggered, this, [this] { m_devicePassword.Edit(this); });
     addAction(passwordAction);
+    // A window shortcut: it works wherever the focus is in the window.
+    auto* siteAction = new QAction(QStringLiteral("Объект..."), this);
+    siteAction->setObjectName(QStringLiteral("SiteWindowAction"));
+    siteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(siteAction, &QAction::triggered, this, &TMainForm::siteWindowRequested);
+    addAction(siteAction);
     auto* aboutAction = new QAction(QStringLiteral("О программе"), this);
     aboutAction->setObjectName(QStringLiteral("AboutAction"));
     connect(aboutAction, &QAction::triggered, this, [this] { ShowMessage(this, AboutText()); });
@@ -186,6 +189,8 @@ void TMainForm::ConnectHandlers()
     connect(ui.DiscoverButton, &QPushButton::clicked, this, [this] { DiscoverButtonClick(); });
     connect(ui.ResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
     connect(ui.ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
+    connect(&m_session, &UnitSession::readEnded, this, &TMainForm::ReadOutEnded);
+    connect(&m_session, &UnitSession::writeEnded, this, &TMainForm::WriteDone);
 }
 
 // The lists start empty with the window. The .ui gives the design places.
@@ -211,9 +216,24 @@ QLineEdit* TMainForm::IPAddressEdit() const
     return m_ui->IPAddressEdit;
 }
 
-void TMainForm::SetDiscoverForm(std::function<gui::TDiscoverForm&()> discoverForm)
+void TMainForm::ConnectToUnit(const QString& address)
 {
-    m_discoverForm = std::move(discoverForm);
+    if (IsConnected()) {
+        // Pressed through here: a button disabled by an invalid field ignores click().
+        ConDisconButtonClick();
+    }
+    m_ui->IPAddressEdit->setText(address);
+    // The operator goes on in the address field: Return connects.
+    raise();
+    activateWindow();
+    m_ui->IPAddressEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::OpenUnit(const QString& address)
+{
+    ConnectToUnit(address);
+    if (!IsConnected())
+        ConDisconButtonClick();
 }
 
 // ---- State ----
@@ -228,7 +248,7 @@ void TMainForm::SetIsConnected(bool connected)
     ui.IPAddressEdit->setEnabled(!connected);
     QFont addressFont = ui.IPAddressEdit->font();
     if (connected) {
-        SetVelType(core::GetVelType(m_readList));
+        SetVelType(core::GetVelType(m_session.ReadList()));
         SetDefaultColour(ui.IPAddressEdit);
         ui.IPAddressEdit->setAlignment(Qt::AlignCenter);
         addressFont.setBold(true);
@@ -459,7 +479,7 @@ void TMainForm::ConDisconButtonClick()
     Ui::MainForm& ui = *m_ui;
     if (IsConnected()) {
         SetIsConnected(false);
-        m_readList.Clear();
+        m_session.ClearReadList();
         ui.DiscoverButton->setEnabled(true);
         return;
     }
@@ -483,7 +503,7 @@ void TMainForm::ConDisconButtonClick()
     });
 }
 
-// The read-out: a task on m_tasks that gives the unit's settings or why not.
+// The read-out: the session's, which gives the unit's settings or why not.
 void TMainForm::StartReadOut(std::string devicePassword)
 {
     m_readOutRunning = true;
@@ -496,11 +516,7 @@ void TMainForm::StartReadOut(std::string devicePassword)
             ShowReadOutRunning(false);
             return;
         }
-        m_tasks->RunThenCallback(
-            [address, devicePassword](std::stop_token stop) {
-                return device::ReadVelSettings(address, devicePassword, std::move(stop));
-            },
-            [this](const device::ReadResult& result) { ReadOutEnded(result); });
+        m_session.StartRead(address, devicePassword);
     });
 }
 
@@ -510,7 +526,7 @@ void TMainForm::ShowReadOutRunning(bool running)
     if (running) {
         setCursor(Qt::BusyCursor);
         m_ui->MainStatusBar->showMessage(kReadingOut);
-    } else if (!m_closeAfterWrite) {
+    } else if (!m_session.CloseAfterWrite()) {
         unsetCursor();
         m_ui->MainStatusBar->clearMessage();
     }
@@ -521,7 +537,7 @@ void TMainForm::ReadOutEnded(const device::ReadResult& result)
     m_readOutRunning = false;
     ShowReadOutRunning(false);
     if (result.code == core::DeviceResult::Ok) {
-        ReadDone(result.settings);
+        ReadDone();
         return;
     }
     // The operator has closed the message before the window handles the failure.
@@ -546,8 +562,7 @@ void TMainForm::IPAddressEditKeyDown(int key)
 
 void TMainForm::DiscoverButtonClick()
 {
-    if (m_discoverForm)
-        m_discoverForm().ShowAndSearch();
+    Q_EMIT searchRequested();
 }
 
 void TMainForm::TellReadFailure(std::string_view message)
@@ -555,10 +570,10 @@ void TMainForm::TellReadFailure(std::string_view message)
     ShowMessage(this, FromUtf8(message));
 }
 
-void TMainForm::ReadDone(const core::SettingsList& settings)
+// The session holds the settings read by now.
+void TMainForm::ReadDone()
 {
     setCursor(Qt::WaitCursor);
-    m_readList = settings;
     try {
         SetIsConnected(true);
     } catch (const std::exception& error) {
@@ -585,7 +600,7 @@ void TMainForm::ReadFailed(core::DeviceResult code)
 // dialog comes again if the unit refuses that one too.
 void TMainForm::RetryConnect(const std::optional<std::string>& password)
 {
-    if (!password || IsConnected() || m_readOutRunning || m_closeAfterWrite ||
+    if (!password || IsConnected() || m_readOutRunning || m_session.CloseAfterWrite() ||
         !core::IsValidIpAddress(m_ui->IPAddressEdit->text().toStdString()))
         return;
     m_ui->DiscoverButton->setEnabled(false);
@@ -596,12 +611,12 @@ void TMainForm::RetryConnect(const std::optional<std::string>& password)
 
 void TMainForm::ShowSettings()
 {
-    SaveTstFile(m_readList);
+    SaveTstFile(m_session.ReadList());
     core::WindowFields fields = FieldsFromWidgets();
     // The fields filled before an error keep their new values: show them, then pass it on.
     std::exception_ptr fillError;
     try {
-        core::FillFields(m_readList, fields);
+        m_session.FillFields(fields);
     } catch (const std::exception&) {
         fillError = std::current_exception();
     }
@@ -718,15 +733,18 @@ void TMainForm::Apply(const std::string& devicePassword)
 {
     if (!FieldsWritable())
         return;
+    // A list that cannot be built leaves none behind.
+    m_session.ClearApplyList();
+    core::SettingsList applyList;
     try {
-        BuildApplyList(devicePassword);
+        applyList = core::BuildApplyList(m_velType, FieldsFromWidgets(), devicePassword);
     } catch (const std::exception& error) {
         ShowError(this, QString::fromUtf8(error.what()));
         return;
     }
     m_appliedFields = FieldsFromWidgets();
-    m_applyAddress = m_ui->IPAddressEdit->text().toStdString();
-    StartWrite(devicePassword);
+    m_session.StartWrite(m_ui->IPAddressEdit->text().toStdString(), std::move(applyList),
+                         devicePassword);
     SetIsConnected(false);
     m_ui->DiscoverButton->setEnabled(true);
 }
@@ -736,7 +754,8 @@ void TMainForm::Apply(const std::string& devicePassword)
 // and finds the field focused, every edit kept.
 bool TMainForm::FieldsWritable()
 {
-    if (const std::optional<std::string> octet = core::FirstMissingNetworkOctet(m_readList)) {
+    if (const std::optional<std::string> octet =
+            core::FirstMissingNetworkOctet(m_session.ReadList())) {
         ShowMessage(this, MissingNetworkOctetText(*octet));
         return false;
     }
@@ -754,31 +773,9 @@ bool TMainForm::FieldsWritable()
     return false;
 }
 
-void TMainForm::BuildApplyList(const std::string& devicePassword)
-{
-    m_applyList.Clear();
-    m_applyList = core::BuildApplyList(m_velType, FieldsFromWidgets(), devicePassword);
-}
-
-// The write: a task on m_tasks that posts a copy of the apply list and gives
-// the outcome.
-void TMainForm::StartWrite(std::string devicePassword)
-{
-    ++m_writesRunning;
-    QTimer::singleShot(kStartDelay, this, [this, devicePassword = std::move(devicePassword)] {
-        m_tasks->RunThenCallback(
-            [address = m_applyAddress, settings = m_applyList,
-             devicePassword](std::stop_token stop) {
-                return device::PostSettings(address, settings, devicePassword, std::move(stop));
-            },
-            [this](const device::WriteResult& result) { WriteDone(result); });
-    });
-}
-
 void TMainForm::WriteDone(const device::WriteResult& result)
 {
-    --m_writesRunning;
-    const bool closing = m_closeAfterWrite && m_writesRunning == 0;
+    const bool closing = m_session.CloseAfterWrite() && m_session.WritesRunning() == 0;
     if (closing) {
         unsetCursor();
         setEnabled(true);
@@ -799,8 +796,8 @@ void TMainForm::WriteDone(const device::WriteResult& result)
 // so "Применить" can be pressed again; unless the operator has moved on meanwhile.
 void TMainForm::RestoreEditsAfterFailedWrite()
 {
-    const bool movedOn = IsConnected() || m_readOutRunning || m_writesRunning > 0 ||
-                         m_ui->IPAddressEdit->text().toStdString() != m_applyAddress;
+    const bool movedOn = IsConnected() || m_readOutRunning || m_session.WritesRunning() > 0 ||
+                         m_ui->IPAddressEdit->text().toStdString() != m_session.ApplyAddress();
     if (movedOn)
         return;
     try {
@@ -822,9 +819,9 @@ void TMainForm::RestoreEditsAfterFailedWrite()
 // not waited for: the window's tasks stop them when it goes.
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (m_writesRunning > 0) {
+    if (m_session.WritesRunning() > 0) {
         event->ignore();
-        if (!std::exchange(m_closeAfterWrite, true)) {
+        if (m_session.RequestCloseAfterWrite()) {
             setEnabled(false);
             setCursor(Qt::WaitCursor);
             m_ui->MainStatusBar->showMessage(kClosingAfterWrite);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "core/window_fields.h"
 #include "device/http_exchange.h"
 #include "device/read_out.h"
+#include "gui/unit_session.h"
 
 class QLabel;
 class QLineEdit;
@@ -25,13 +25,12 @@ class MainForm;
 
 namespace vel::gui {
 
-class BackgroundTasks;
 class DevicePasswordSetting;
-class TDiscoverForm;
 
 // The main window: the unit address, connect and disconnect, the settings of the connected
 // unit in the group box of its kind, reset and apply. Its three state properties are the
-// only way it changes between the disconnected and the connected look.
+// only way it changes between the disconnected and the connected look. The work with the unit
+// is its UnitSession's; the window keeps the widgets and the rules of the fields.
 class TMainForm : public QMainWindow {
     Q_OBJECT
     Q_PROPERTY(bool IsConnected READ IsConnected WRITE SetIsConnected)
@@ -52,24 +51,32 @@ public:
     [[nodiscard]] bool IsIpAddressStatic() const;
     void SetIsIpAddressStatic(bool isStatic);
 
-    // What the discovery window uses.
     [[nodiscard]] QPushButton* ConDisconButton() const;
     [[nodiscard]] QLineEdit* IPAddressEdit() const;
-    // Where "Поиск блока" finds the discovery window; it may make the window at that first
-    // press, since the first frame does not need it.
-    void SetDiscoverForm(std::function<TDiscoverForm&()> discoverForm);
     // The press of "Подключиться"/"Отключиться". The program presses it through here: a
     // disabled button (an invalid name while connected) ignores QPushButton::click().
     void ConDisconButtonClick();
 
     // The settings last read from the unit.
-    [[nodiscard]] const core::SettingsList& ReadList() const { return m_readList; }
+    [[nodiscard]] const core::SettingsList& ReadList() const { return m_session.ReadList(); }
     // The settings of the last write.
-    [[nodiscard]] const core::SettingsList& ApplyList() const { return m_applyList; }
+    [[nodiscard]] const core::SettingsList& ApplyList() const { return m_session.ApplyList(); }
+
+public Q_SLOTS:
+    // A unit chosen in another window: disconnects from the connected one, puts the address
+    // in the address field and brings the window up with that field focused, where Return
+    // connects. Nothing is read from the unit until the operator connects.
+    void ConnectToUnit(const QString& address);
+    // A unit opened from the site table: as ConnectToUnit, then connects at once.
+    void OpenUnit(const QString& address);
 
 Q_SIGNALS:
     // The window was closed; the program ends.
     void Closed();
+    // "Поиск блока": the discovery window is to show and search.
+    void searchRequested();
+    // "Объект..." (Ctrl+O): the site window is to show.
+    void siteWindowRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,7 +120,7 @@ private:
     void StartReadOut(std::string devicePassword);
     void ShowReadOutRunning(bool running);
     void ReadOutEnded(const device::ReadResult& result);
-    void ReadDone(const core::SettingsList& settings);
+    void ReadDone();
     void ReadFailed(core::DeviceResult code);
     void RetryConnect(const std::optional<std::string>& password);
     void TellReadFailure(std::string_view message);
@@ -131,14 +138,11 @@ private:
     void ApplyButtonClick();
     void Apply(const std::string& devicePassword);
     [[nodiscard]] bool FieldsWritable();
-    void BuildApplyList(const std::string& devicePassword);
-    void StartWrite(std::string devicePassword);
     void WriteDone(const device::WriteResult& result);
     void RestoreEditsAfterFailedWrite();
 
     std::unique_ptr<Ui::MainForm> m_ui;
     DevicePasswordSetting& m_devicePassword;
-    std::function<TDiscoverForm&()> m_discoverForm;
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
 
     bool m_isConnected = false;
@@ -149,18 +153,15 @@ private:
     int m_terminalBoxHeight = 0;
     int m_centralBoxHeight = 0;
     int m_bottomButtonsTop = 0;
-    core::SettingsList m_readList;
-    core::SettingsList m_applyList;
-    std::string m_applyAddress;
     // The fields as the operator left them at the last "Применить", for a write that fails.
     core::WindowFields m_appliedFields;
     std::map<const QWidget*, FilledText> m_filled;
 
+    // From the press of "Подключиться" to the read-out's end, the password's finding included.
     bool m_readOutRunning = false;
-    int m_writesRunning = 0;
-    bool m_closeAfterWrite = false;
-    // Last: destroyed first, so no task hands anything back to a window being taken apart.
-    std::unique_ptr<BackgroundTasks> m_tasks;
+    // Last: destroyed first, so no device work hands anything back to a window being taken
+    // apart.
+    UnitSession m_session;
 };
 
 } // namespace vel::gui

@@ -1,36 +1,13 @@
 #include "gui/write_refusal_text.h"
 
-#include <string_view>
+#include "gui/field_caption.h"
 
 namespace vel::gui {
-namespace {
-
-// The caption beside a field that "Применить" checks, as the window shows it.
-QString Caption(std::string_view field)
-{
-    if (field == "NewIPAddressEdit" || field == "NewIPAddressGLEdit")
-        return QStringLiteral("IP-адрес");
-    if (field == "NewMaskEdit" || field == "NewMaskGLEdit")
-        return QStringLiteral("Маска");
-    if (field == "NewGWEdit" || field == "NewGWGLEdit")
-        return QStringLiteral("Шлюз");
-    if (field == "NewDNSEdit")
-        return QStringLiteral("DNS сервер");
-    if (field == "StreamIPAddrEdit" || field == "StreamIPAddrGLEdit")
-        return QStringLiteral("Адрес");
-    if (field == "DHCPNameEdit")
-        return QStringLiteral("Имя");
-    if (field == "SNMPLocEdit")
-        return QStringLiteral("Место");
-    return QString::fromStdString(std::string(field));
-}
-
-} // namespace
 
 QString WriteRefusalText(const core::EditRefusal& refusal)
 {
     using core::FieldProblem;
-    const QString caption = Caption(refusal.field);
+    const QString caption = FieldCaption(refusal.field);
     switch (refusal.problem) {
     case FieldProblem::NotAMask:
         return QStringLiteral("Настройки не записаны: в поле «%1» нет правильной маски подсети")

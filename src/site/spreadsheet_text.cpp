@@ -8,8 +8,6 @@
 namespace vel::site {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
 // Windows-1251 from 0x80 to 0xBF; 0x98 has no character and reads as U+FFFD. From 0xC0 on the
 // code page is the Cyrillic alphabet in Unicode's order, U+0410 to U+044F.
 constexpr std::array<char16_t, 64> kWindows1251High = {

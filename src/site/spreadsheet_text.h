@@ -10,6 +10,9 @@
 // with the empty columns and rows a spreadsheet writes around the used cells.
 namespace vel::site {
 
+// The byte order mark Excel takes for UTF-8 text, and some editors write.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 struct SpreadsheetText {
     std::string text;             // UTF-8, without the byte order mark
     bool hadBom = false;          // the file started with EF BB BF

@@ -53,8 +53,7 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<vel::test::MainFormFixture>();
         m_discover = std::make_unique<vel::gui::TDiscoverForm>(*m_fixture->form);
-        m_fixture->form->SetDiscoverForm(
-            [this]() -> vel::gui::TDiscoverForm& { return *m_discover; });
+        vel::test::LinkAsTheApplication(*m_fixture->form, *m_discover);
         m_fixture->form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_fixture->form.get()));
     }

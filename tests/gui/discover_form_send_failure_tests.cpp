@@ -39,7 +39,7 @@ void DiscoverFormSendFailureTests::failedSendShowsErrorAndKeepsListener()
     vel::test::MainFormFixture fixture(std::nullopt);
     vel::gui::TMainForm& main = *fixture.form;
     vel::gui::TDiscoverForm discover(main);
-    main.SetDiscoverForm([&discover]() -> vel::gui::TDiscoverForm& { return discover; });
+    vel::test::LinkAsTheApplication(main, discover);
     auto* timer = discover.findChild<QTimer*>(QStringLiteral("Timer1"));
     auto* refresh = discover.findChild<QPushButton*>(QStringLiteral("DiscoButton"));
     const vel::gui::MessageBoxRecorder& boxes = fixture.messages;

@@ -152,7 +152,7 @@ void DiscoverFormTests::init()
     m_fixture = std::make_unique<vel::test::MainFormFixture>();
     m_main = m_fixture->form.get();
     m_discover = std::make_unique<vel::gui::TDiscoverForm>(*m_main);
-    m_main->SetDiscoverForm([this]() -> vel::gui::TDiscoverForm& { return *m_discover; });
+    vel::test::LinkAsTheApplication(*m_main, *m_discover);
     m_main->show();
 }
 
@@ -622,7 +622,7 @@ void DiscoverFormTests::destroyingMidSearchReturnsPromptly()
 
     // Nothing of the old search is left behind: a new window binds and lists at once.
     m_discover = std::make_unique<vel::gui::TDiscoverForm>(*m_main);
-    m_main->SetDiscoverForm([this]() -> vel::gui::TDiscoverForm& { return *m_discover; });
+    vel::test::LinkAsTheApplication(*m_main, *m_discover);
     m_discover->ShowAndSearch();
     QVERIFY(!m_discover->DiscoveryThread()->BindFailed());
     QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItemCount(), 3, 1000);

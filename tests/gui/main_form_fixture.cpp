@@ -39,6 +39,14 @@ QString ColourOf(const QWidget* field)
                : base.name();
 }
 
+void LinkAsTheApplication(vel::gui::TMainForm& main, vel::gui::TDiscoverForm& discover)
+{
+    QObject::connect(&main, &vel::gui::TMainForm::searchRequested, &discover,
+                     &vel::gui::TDiscoverForm::ShowAndSearch);
+    QObject::connect(&discover, &vel::gui::TDiscoverForm::unitChosen, &main,
+                     &vel::gui::TMainForm::ConnectToUnit);
+}
+
 void MemoryPasswordStore::Load(QObject*,
                                std::function<void(const vel::credentials::LoadResult&)> done)
 {

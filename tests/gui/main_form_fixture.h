@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "gui/device_password.h"
+#include "gui/discover_form.h"
 #include "gui/main_form.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
@@ -30,6 +31,10 @@ inline constexpr char kUnitPassword[] = "secret12";
 
 // What a field's background tells: "valid", "invalid" or "default".
 [[nodiscard]] QString ColourOf(const QWidget* field);
+
+// Links a discovery window to a main window as the application does (app::Configurator):
+// "Поиск блока" shows it and searches, the unit chosen in it goes to the main window.
+void LinkAsTheApplication(vel::gui::TMainForm& main, vel::gui::TDiscoverForm& discover);
 
 // A credential store in memory, so the window's password comes from where a test puts it.
 class MemoryPasswordStore : public vel::gui::PasswordStore {

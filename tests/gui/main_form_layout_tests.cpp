@@ -364,7 +364,7 @@ private Q_SLOTS:
         MainFormFixture window;
         vel::gui::TMainForm& form = *window.form;
         QCOMPARE(form.contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(form.actions().size(), 2);
+        QCOMPARE(form.actions().size(), 3);
         QAction* action = form.actions().constFirst();
         QCOMPARE(action->text(), QStringLiteral("Пароль устройства..."));
         QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -382,7 +382,7 @@ private Q_SLOTS:
     void aboutFromContextMenu()
     {
         MainFormFixture window;
-        QAction* about = window.form->actions().value(1);
+        QAction* about = window.form->actions().value(2);
         QVERIFY(about != nullptr);
         QCOMPARE(about->text(), QStringLiteral("О программе"));
         about->trigger();

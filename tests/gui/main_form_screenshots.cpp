@@ -1,19 +1,29 @@
 // Saves pictures of the main window: disconnected, connected to a terminal unit with the
-// extended options, connected to a central unit; and of the discovery window listing units,
-// two of them on one address (rows added as the listener hands them over; nothing is sent).
+// extended options, connected to a central unit; of the discovery window listing units,
+// two of them on one address (rows added as the listener hands them over; nothing is sent);
+// and of the site window: a table read from a range, the bulk edit of three units and the
+// table with their outcomes.
 // Usage: main_form_screenshots OUTPUT_DIR
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/discovery_answer.h"
 #include "gui/discover_form.h"
 #include "gui/main_form_fixture.h"
+#include "gui/site/bulk_edit_dialog.h"
+#include "gui/site/site_table_model.h"
+#include "gui/site/site_window.h"
 #include "support/simulated_unit.h"
 
 namespace {
@@ -26,6 +36,53 @@ bool Save(QWidget& window, const QDir& directory, const char* name)
         return true;
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
+}
+
+// Reads a site of simulated units on 127.0.70.210 to .217 and shows it.
+bool SaveSiteWindow(vel::test::MainFormFixture& fixture, const QDir& output)
+{
+    const char* names[] = {"hall-1", "hall-2", "foyer", "stage-l", "stage-r", "bar"};
+    std::vector<std::unique_ptr<vel::test::SimulatedUnit>> units;
+    for (int i = 0; i < 6; ++i)
+        units.push_back(
+            std::make_unique<vel::test::SimulatedUnit>(vel::test::SimulatedUnit::Options{
+                .address = "127.0.70." + std::to_string(210 + i),
+                .settings = {std::string("S98=") + names[i], "S462=hall.1"}}));
+    units.push_back(std::make_unique<vel::test::SimulatedUnit>(
+        vel::test::SimulatedUnit::Options{.address = "127.0.70.216", .kind = "central"}));
+    for (const auto& unit : units) {
+        if (!unit->Ready())
+            return false;
+    }
+    vel::gui::SiteWindow site(fixture.devicePassword);
+    site.resize(1100, 420);
+    site.show();
+    QSignalSpy ended(&site, &vel::gui::SiteWindow::workEnded);
+    if (!site.ReadTargets(QStringLiteral("127.0.70.210-127.0.70.220")) || !ended.wait(30000))
+        return false;
+    auto* table = site.findChild<QTableView*>(QStringLiteral("SiteTable"));
+    table->resizeColumnsToContents();
+    for (int row = 0; row < 3; ++row)
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!Save(site, output, "site-table.png"))
+        return false;
+
+    const std::unique_ptr<vel::gui::BulkEditDialog> edit = site.MakeEditDialog();
+    if (!edit)
+        return false;
+    vel::gui::BulkEditDialog& dialog = *edit;
+    dialog.SetValue("SNMPLocEdit", "hall.2");
+    dialog.SetValue("VolumeEdit", "60");
+    dialog.show();
+    if (!Save(dialog, output, "site-bulk-edit.png"))
+        return false;
+    const std::vector<vel::gui::FieldValue> edits = dialog.Edits();
+    dialog.hide();
+    if (!site.EditSelected(edits) || !ended.wait(30000))
+        return false;
+    table->resizeColumnsToContents();
+    return Save(site, output, "site-after-edit.png");
 }
 
 } // namespace
@@ -80,5 +137,6 @@ int main(int argc, char* argv[])
         discover.AddDevice(unit);
     if (!Save(discover, output, "discover-shared-address.png"))
         return 1;
-    return 0;
+    discover.hide();
+    return SaveSiteWindow(window, output) ? 0 : 1;
 }

@@ -4,9 +4,10 @@
 
 #include "site/inventory.h"
 #include "site/job_defaults.h"
+#include "site/list_separator.h"
+#include "site/spreadsheet_text.h"
 #include "velctl/commands.h"
 #include "velctl/interruption.h"
-#include "velctl/list_separator.h"
 #include "velctl/output.h"
 #include "velctl/progress_line.h"
 #include "velctl/shared_steps.h"
@@ -15,9 +16,6 @@
 
 namespace vel::velctl {
 namespace {
-
-// What Excel takes for UTF-8 text.
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 struct InventoryArguments {
     site::Targets targets;
@@ -68,7 +66,7 @@ int RunInventory(const GlobalOptions& options, std::span<const std::string_view>
         return kExitNoPassword;
 
     ProgressLine progress;
-    TableOutput output(parsed.excel ? ExcelListSeparator() : ',', progress);
+    TableOutput output(parsed.excel ? site::ExcelListSeparator() : ',', progress);
     // A second signal cuts the reads under way: their rows come at once, as interrupted.
     std::stop_source cut;
     const Interruption interruption([&cut](int /*exitCode*/) { cut.request_stop(); });
@@ -83,7 +81,7 @@ int RunInventory(const GlobalOptions& options, std::span<const std::string_view>
     }
 
     if (parsed.excel)
-        output.Raw(kUtf8Bom);
+        output.Raw(site::kUtf8Bom);
     output.Row(site::InventoryHeader());
     bool allRead = true;
     site::ReadInventory(

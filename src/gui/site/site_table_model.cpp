@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/device_result.h"
 #include "core/field_edit.h"
-#include "core/vel_type.h"
 #include "gui/device_name_text.h"
-#include "site/csv.h"
+#include "gui/site/site_row_text.h"
 #include "site/targets.h"
 #include "site/unit_search.h"
 
@@ -24,93 +22,28 @@ const std::array<QString, SiteTableModel::kFirstFieldColumn> kHeaders = {
     QStringLiteral("Версия"),    QStringLiteral("Имя"),       QStringLiteral("Место"),
     QStringLiteral("Результат"),
 };
-const QString kReadText = QStringLiteral("OK");
-const QString kInterruptedText = QStringLiteral("Прервано");
-// The main window's words for the kinds, for a unit the search did not name.
-const QString kTerminalText = QStringLiteral("ВЕЛ ТН");
-const QString kCentralText = QStringLiteral("ВЕЛ ГЛ");
-const QString kUnknownKindText = QStringLiteral("Не определен");
 // As the discovery window marks an address that more than one MAC answers for.
 const QColor kSharedAddressColour(192, 0, 0);
+const QColor kFailureColour(192, 0, 0);
+// A change waiting to be written.
+const QColor kPendingBackground(255, 236, 160);
 
-// Where inventory's record holds each cell the table shows.
-struct RecordColumns {
-    std::size_t mac = 0;
-    std::size_t type = 0;
-    std::size_t version = 0;
-    std::size_t name = 0;
-    std::vector<std::size_t> fields; // in the order of core::FieldNames()
-};
-
-const RecordColumns& Columns()
+// The field a column shows, empty for the columns before the fields.
+std::string FieldOfColumn(int column)
 {
-    static const RecordColumns columns = [] {
-        const std::vector<std::string> header = site::InventoryHeader();
-        const auto at = [&header](std::string_view name) {
-            return static_cast<std::size_t>(std::ranges::find(header, name) - header.begin());
-        };
-        RecordColumns found{at("mac"), at("type"), at("version"), at("name"), {}};
-        for (const std::string_view field : core::FieldNames())
-            found.fields.push_back(at(field));
-        return found;
-    }();
-    return columns;
+    if (column < SiteTableModel::kFirstFieldColumn)
+        return {};
+    return std::string(
+        core::FieldNames()[static_cast<std::size_t>(column - SiteTableModel::kFirstFieldColumn)]);
 }
 
-QString FieldCell(const std::vector<std::string>& record, std::string_view field)
-{
-    const auto names = core::FieldNames();
-    const auto position = static_cast<std::size_t>(std::ranges::find(names, field) - names.begin());
-    return DeviceNameText(site::CellValue(record[Columns().fields[position]]));
-}
-
-QString ResultText(const site::InventoryRow& row)
-{
-    if (row.result == core::DeviceResult::Ok)
-        return kReadText;
-    if (row.interrupted)
-        return kInterruptedText;
-    if (!row.message.empty())
-        return QString::fromStdString(row.message);
-    return QString::fromUtf8(core::DeviceResultMessage(row.result));
-}
-
-QString KindText(const site::InventoryRow& row, const QString& searchType)
-{
-    if (!searchType.isEmpty())
-        return searchType;
-    switch (core::GetVelType(row.settings)) {
-    case core::TVelType::velTN:
-        return kTerminalText;
-    case core::TVelType::velGL:
-        return kCentralText;
-    case core::TVelType::velUnknown:
-        break;
-    }
-    return row.result == core::DeviceResult::Ok ? kUnknownKindText : QString();
-}
-
-// The cells inventory writes for the row, as values rather than spreadsheet text.
+// The row's texts in the order of the columns.
 QStringList Cells(const site::InventoryRow& row)
 {
-    const std::vector<std::string> record = site::InventoryRecord(row);
-    const RecordColumns& at = Columns();
-    const auto cell = [&record](std::size_t index) {
-        return DeviceNameText(site::CellValue(record[index]));
-    };
-    // Without the search the unit's own DHCP name stands for the name it answers with.
-    QString name = cell(at.name);
-    if (!row.identity)
-        name = FieldCell(record, "DHCPNameEdit");
-    QStringList cells = {QString::fromStdString(site::AddressText(row.address)),
-                         cell(at.mac),
-                         KindText(row, cell(at.type)),
-                         cell(at.version),
-                         name,
-                         FieldCell(record, "SNMPLocEdit"),
-                         ResultText(row)};
-    for (const std::size_t index : at.fields)
-        cells.append(cell(index));
+    const SiteRowText text = RowText(row);
+    QStringList cells = {text.address, text.mac,      text.kind,  text.version,
+                         text.name,    text.location, text.result};
+    cells.append(text.fields);
     return cells;
 }
 
@@ -124,15 +57,71 @@ void SiteTableModel::SetRow(const site::InventoryRow& row)
                                                 [](const Unit& unit) { return unit.read.address; });
     const int at = static_cast<int>(place - m_units.begin());
     if (place != m_units.end() && place->read.address == row.address) {
-        *place = {row, Cells(row)};
+        SetUnit(*place, row);
         Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
         return;
     }
     if (!site::IsListed(row))
         return;
     beginInsertRows({}, at, at);
-    m_units.insert(place, {row, Cells(row)});
+    m_units.insert(place, {row, Cells(row), {}, false});
     endInsertRows();
+}
+
+void SiteTableModel::SetUnit(Unit& unit, const site::InventoryRow& row)
+{
+    // A new read shows the unit as it is now: what was pending for it no longer applies.
+    unit = {row, Cells(row), {}, false};
+}
+
+int SiteTableModel::RowOf(std::uint32_t address) const
+{
+    const auto place = std::ranges::lower_bound(m_units, address, {},
+                                                [](const Unit& unit) { return unit.read.address; });
+    return place != m_units.end() && place->read.address == address
+               ? static_cast<int>(place - m_units.begin())
+               : -1;
+}
+
+void SiteTableModel::SetOutcome(int row, const QString& text, bool failed)
+{
+    Unit& unit = m_units.at(static_cast<std::size_t>(row));
+    unit.cells[kResultColumn] = text;
+    unit.failed = failed;
+    Q_EMIT dataChanged(index(row, kResultColumn), index(row, kResultColumn));
+}
+
+void SiteTableModel::SetPending(int row, std::map<std::string, std::string> edits)
+{
+    m_units.at(static_cast<std::size_t>(row)).pending = std::move(edits);
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void SiteTableModel::ClearPending()
+{
+    for (std::size_t row = 0; row < m_units.size(); ++row) {
+        if (m_units[row].pending.empty())
+            continue;
+        m_units[row].pending.clear();
+        const int at = static_cast<int>(row);
+        Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
+    }
+}
+
+const std::map<std::string, std::string>& SiteTableModel::Pending(int row) const
+{
+    return m_units.at(static_cast<std::size_t>(row)).pending;
+}
+
+bool SiteTableModel::HasPending() const
+{
+    return std::ranges::any_of(m_units, [](const Unit& unit) { return !unit.pending.empty(); });
+}
+
+const std::string* SiteTableModel::PendingValue(const Unit& unit, int column)
+{
+    const auto edit = unit.pending.find(FieldOfColumn(column));
+    return edit == unit.pending.end() ? nullptr : &edit->second;
 }
 
 void SiteTableModel::SetSearchUnits(const std::vector<core::TCEVELDevice>& units)
@@ -180,14 +169,23 @@ QVariant SiteTableModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Unit& unit = m_units[static_cast<std::size_t>(index.row())];
+    const std::string* pending = PendingValue(unit, index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return unit.cells.at(index.column());
+        return pending ? DeviceNameText(*pending) : unit.cells.at(index.column());
+    case Qt::BackgroundRole:
+        if (pending)
+            return kPendingBackground;
+        break;
     case Qt::ForegroundRole:
         if (m_sharedTips.contains(unit.read.address))
             return kSharedAddressColour;
+        if (unit.failed && index.column() == kResultColumn)
+            return kFailureColour;
         break;
     case Qt::ToolTipRole:
+        if (pending)
+            return QStringLiteral("Будет записано; сейчас: ") + unit.cells.at(index.column());
         if (const auto tip = m_sharedTips.find(unit.read.address); tip != m_sharedTips.end())
             return tip->second;
         break;

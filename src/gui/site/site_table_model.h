@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/discovery_answer.h"
@@ -42,6 +43,18 @@ public:
     void Clear();
     // The read behind a row.
     [[nodiscard]] const site::InventoryRow& Read(int row) const;
+    // The row of an address, -1 when none.
+    [[nodiscard]] int RowOf(std::uint32_t address) const;
+
+    // What a write did to the row's unit, in its result cell; a failure in red.
+    void SetOutcome(int row, const QString& text, bool failed);
+
+    // Changes waiting to be written: the row's cells show the new values, marked, with the
+    // unit's value in the tooltip. Values are FIELD=VALUE texts by field name.
+    void SetPending(int row, std::map<std::string, std::string> edits);
+    void ClearPending();
+    [[nodiscard]] const std::map<std::string, std::string>& Pending(int row) const;
+    [[nodiscard]] bool HasPending() const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,7 +66,13 @@ private:
     struct Unit {
         site::InventoryRow read;
         QStringList cells;
+        std::map<std::string, std::string> pending;
+        bool failed = false; // the last write failed
     };
+
+    void SetUnit(Unit& unit, const site::InventoryRow& row);
+    // The value waiting to be written in the cell, nullptr when none.
+    [[nodiscard]] static const std::string* PendingValue(const Unit& unit, int column);
 
     void MarkSharedRows();
 

@@ -1,10 +1,10 @@
-#include "velctl/list_separator.h"
+#include "site/list_separator.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-namespace vel::velctl {
+namespace vel::site {
 
 char ExcelListSeparator()
 {
@@ -18,4 +18,4 @@ char ExcelListSeparator()
     return ';';
 }
 
-} // namespace vel::velctl
+} // namespace vel::site
