@@ -2,8 +2,12 @@
 // typed ranges, cancelled mid-read, changed in bulk with the bytes velctl plan posts, backed
 // up as velctl read prints, restored only onto its own kind, exported as velctl inventory
 // writes, a plan imported and applied, and a close that waits for the writes under way.
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "gui/main_form_fixture.h"
+#include "gui/site/bulk_edit_dialog.h"
 #include "gui/site/site_table_model.h"
 #include "gui/site/site_window.h"
 #include "site/backup.h"
@@ -184,6 +189,42 @@ private Q_SLOTS:
         QVERIFY(!ui.window.Busy());
         QTest::qWait(300);
         QVERIFY(Posts(unit).isEmpty());
+    }
+
+    // The dialog offers what every selected unit takes, locks the address of several units and
+    // cannot be accepted while a value is red.
+    void editDialogRefusesWhatTheWindowRefuses()
+    {
+        SimulatedUnit units(
+            {.address = At(35).toStdString(), .args = {"--address", At(36).toStdString()}});
+        SimulatedUnit central({.address = At(37).toStdString(), .kind = "central"});
+        QVERIFY(units.Ready() && central.Ready());
+        WindowUnderTest ui;
+        QVERIFY(ui.Read(At(35) + QStringLiteral("-") + At(37)));
+        ui.SelectAll();
+        // A terminal and a central unit share no field.
+        QVERIFY(!ui.window.MakeEditDialog());
+        QCOMPARE(ui.boxes.Shown().size(), 1);
+
+        ui.SelectAddress(At(35));
+        auto* table = ui.window.findChild<QTableView*>(QStringLiteral("SiteTable"));
+        table->selectionModel()->select(table->model()->index(1, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const std::unique_ptr<gui::BulkEditDialog> dialog = ui.window.MakeEditDialog();
+        QVERIFY(dialog);
+        QVERIFY(
+            !dialog->findChild<QCheckBox*>(QStringLiteral("NewIPAddressEditChange"))->isEnabled());
+        QVERIFY(!dialog->findChild<QCheckBox*>(QStringLiteral("NewMaskGLEditChange")));
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled()); // nothing ticked yet
+        dialog->SetValue("SNMPLocEdit", "hall 2");
+        QVERIFY(!ok->isEnabled());
+        QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("ProblemLabel"))->text().isEmpty());
+        QCOMPARE(ColourOf(dialog->findChild<QLineEdit*>(QStringLiteral("SNMPLocEdit"))),
+                 QStringLiteral("invalid"));
+        dialog->SetValue("SNMPLocEdit", "hall.2");
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(dialog->Edits().size(), std::size_t{1});
     }
 
     // A backup is what velctl read prints, in a file named after the unit.
