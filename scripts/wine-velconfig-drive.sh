@@ -8,7 +8,10 @@
 #     an edit and "Применить": the unit's post log holds exactly the body that the native
 #     velctl then posts for the same edit;
 #   - the password is kept in the Windows Credential Manager: a second run connects without
-#     asking and writes the same values again.
+#     asking and writes the same values again;
+#   - the site window (Ctrl+O) fills its table from a search (F5), and one field changed for
+#     the two terminal units (F2) posts to each exactly the body velctl.exe plan then posts for
+#     the same change.
 # Leaves a screenshot in BUILD_MINGW/velconfig-under-wine.png. The Xvfb display, the wineserver
 # (a prefix of its own, copied from the session's) and the program all run in the lab's tool
 # namespace; nothing of them runs in the machine's own namespace. Exit 77 when labs cannot be
@@ -90,6 +93,13 @@ drive() {
         xdotool key Return
     }
     posts() { cat "$work/posts" 2>/dev/null || true; }
+    posts2() { cat "$work/posts2" 2>/dev/null || true; }
+    locate() { # location: given to both terminal units by the native velctl
+        for address in "$unit" "${units[2]}"; do
+            build/bin/velctl --password-file "$work/password" apply "$address" \
+                SNMPLocEdit="$1" >/dev/null || fail "velctl did not set the location of $address"
+        done
+    }
 
     echo "first run: no password stored yet"
     start_program
@@ -168,7 +178,44 @@ drive() {
     [[ $(posts | wc -l) -eq 4 ]] || fail "the second run did not write"
     [[ $(posts | sed -n 2p) == "$(posts | sed -n 4p)" ]] ||
         fail "the second run wrote other values than the unit holds"
-    echo "wine-velconfig-drive: velconfig.exe connected, failed, searched, edited and wrote as expected"
+
+    echo "third run: the site window"
+    locate hall-3 # posts line 5, posts2 line 1
+    start_program
+    click 40 20 # the main window's label: the window has the focus
+    xdotool key ctrl+o
+    local site
+    site=$(window 'Объект')
+    [[ -n $site ]] || fail "Ctrl+O showed no site window"
+    xdotool windowfocus --sync "$site" key F5
+    sleep 10 # a 2 s search, the reads; then the table has the focus on its first row
+    # Rows in address order: the terminal units are the first and the third.
+    xdotool key ctrl+Down ctrl+Down ctrl+space F2
+    local edit
+    edit=$(window 'Изменить выбранные блоки')
+    [[ -n $edit ]] || fail "F2 showed no bulk edit dialog"
+    # The first box the dialog focuses is the mask's (the address is locked for two units);
+    # four on is the location's.
+    xdotool key Tab Tab Tab Tab space Tab
+    xdotool type --delay 20 hall-7
+    xdotool key Return
+    sleep 8 # the writes, the reads back and the reads again
+    [[ $(posts | wc -l) -eq 6 && $(posts2 | wc -l) -eq 2 ]] ||
+        fail "the site window did not write each terminal unit once ($(posts | wc -l), $(posts2 | wc -l))"
+    [[ $(posts | sed -n 6p) == *'&S462=hall-7&'* ]] || fail "the site window's post holds no hall-7"
+    # The site window may cover the main window's label: it closes first.
+    xdotool windowfocus --sync "$site" key alt+F4
+    sleep 1
+    end_program
+
+    locate hall-3 # posts line 7, posts2 line 3
+    printf 'address,SNMPLocEdit\r\n%s,hall-7\r\n%s,hall-7\r\n' "$unit" "${units[2]}" >"$work/plan.csv"
+    wine "$build/bin/velctl.exe" --password-file "$work/password" plan "$work/plan.csv" \
+        >>"$work/program.log" 2>&1 || fail "velctl.exe plan failed"
+    [[ $(posts | sed -n 6p) == "$(posts | sed -n 8p)" && $(posts2 | sed -n 2p) == "$(posts2 | sed -n 4p)" ]] ||
+        fail "the site window posted other bodies than velctl.exe plan for the same change"
+    echo "the site window wrote both terminal units with velctl.exe plan's bytes"
+    echo "wine-velconfig-drive: velconfig.exe connected, failed, searched, edited and wrote as expected, and so did its site window"
 }
 
 if [[ ${1:-} == --inside ]]; then
@@ -207,6 +254,7 @@ for i in $(seq 0 $((units - 1))); do
     ((i % 2)) && kind=central
     log=()
     ((i == 0)) && log=(--post-log "$work/posts")
+    ((i == 2)) && log=(--post-log "$work/posts2")
     start_velsim "$work/unit$i.log" ip netns exec "${LAB_UNIT_NS[i]}" build/bin/velsim \
         --address "${LAB_UNIT_IP[i]}" --kind "$kind" --password-file "$work/password" \
         --discovery bcast --mac "00:1A:2B:00:78:0$i" --name "блок-$i" "${log[@]}" --timeout 600

@@ -264,6 +264,7 @@ void SiteWindow::ReadUnits(const std::vector<core::TCEVELDevice>& units)
     site::InventoryRequest request;
     request.targets.search = true;
     request.identities = site::IdentitiesByAddress(units);
+    m_focusTableAfterRead = true;
     AddSavedUnits(request.targets);
     StartRead(std::move(request));
 }
@@ -397,6 +398,11 @@ void SiteWindow::ReadFinished(bool stopped)
         ShowSiteChanges();
     m_savedSite.reset();
     m_lastRead.clear();
+    // After a search the operator goes on in the table, from its first unit.
+    if (std::exchange(m_focusTableAfterRead, false) && m_proxy->rowCount() > 0) {
+        m_ui->SiteTable->setFocus(Qt::OtherFocusReason);
+        m_ui->SiteTable->setCurrentIndex(m_proxy->index(0, 0));
+    }
     Q_EMIT workEnded();
     if (m_closeAfterWork)
         close();

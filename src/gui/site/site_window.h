@@ -149,6 +149,7 @@ private:
     };
     std::map<std::uint32_t, WriteOutcome> m_writeOutcomes;
     bool m_rereading = false;
+    bool m_focusTableAfterRead = false;
     int m_readOk = 0;
     int m_readFailed = 0;
     int m_written = 0;

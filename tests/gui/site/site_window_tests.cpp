@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -406,6 +407,29 @@ private Q_SLOTS:
         QVERIFY(!ui.window.OpenSite(bad.fileName()));
         QCOMPARE(ui.boxes.Shown().size(), 2);
         QCOMPARE(ui.window.Model().rowCount(), 2);
+    }
+
+    // The window comes back with the size and column widths it was closed with.
+    void remembersItsGeometryAndColumns()
+    {
+        int width = 0;
+        {
+            WindowUnderTest ui;
+            ui.window.resize(900, 500);
+            ui.window.show();
+            auto* header =
+                ui.window.findChild<QTableView*>(QStringLiteral("SiteTable"))->horizontalHeader();
+            header->resizeSection(SiteTableModel::kNameColumn, 217);
+            width = ui.window.width();
+            QVERIFY(ui.window.close());
+        }
+        WindowUnderTest ui;
+        ui.window.show();
+        QCOMPARE(ui.window.width(), width);
+        QCOMPARE(ui.window.findChild<QTableView*>(QStringLiteral("SiteTable"))
+                     ->horizontalHeader()
+                     ->sectionSize(SiteTableModel::kNameColumn),
+                 217);
     }
 
 private:
