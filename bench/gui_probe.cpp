@@ -52,8 +52,11 @@ public:
         const bool handled = QApplication::notify(receiver, event);
         const auto busy = Clock::now() - start;
         --m_depth;
-        if (m_armed)
-            m_longest = std::max(m_longest, busy);
+        if (m_armed && busy > m_longest) {
+            m_longest = busy;
+            m_longestWhat = std::string(receiver->metaObject()->className()) + " event " +
+                            std::to_string(static_cast<int>(event->type()));
+        }
         return handled;
     }
 
@@ -62,6 +65,8 @@ public:
         m_longest = {};
         m_armed = true;
     }
+    // The receiver and event type of the longest event.
+    [[nodiscard]] const std::string& LongestWhat() const { return m_longestWhat; }
     [[nodiscard]] double LongestMs() const
     {
         return std::chrono::duration<double, std::milli>(m_longest).count();
@@ -71,6 +76,7 @@ private:
     int m_depth = 0;
     bool m_armed = false;
     Clock::duration m_longest{};
+    std::string m_longestWhat;
 };
 
 // Runs the event loop until done() holds or the time is up.
@@ -156,6 +162,7 @@ int Site(BusyMeter& application, vel::app::Configurator& configurator, const cha
         return 1;
     }
     std::cout << "site_busy_ms " << application.LongestMs() << "\n";
+    std::cout << "site_busy_event " << application.LongestWhat() << "\n";
     std::cout << "site_rows " << window.Model().rowCount() << "\n";
     return 0;
 }

@@ -61,7 +61,9 @@ echo "busy      connect: longest GUI event $(awk '/connect_busy_ms/ { print $2 }
 if ((EUID == 0)); then
     lab() { LAB_PREFIX=vfig LAB_STATE_DIR=$work "$root/tests/lab/netns-lab" "$@"; }
     lab up 1000 --one-ns >/dev/null
-    start_velsim units.log ip netns exec vfig-u "$bin/velsim" --all-addresses \
+    # The simulator stands for a thousand units elsewhere on the network: at the lowest
+    # priority it takes no processor time the program under test would have had.
+    start_velsim units.log ip netns exec vfig-u nice -n 19 "$bin/velsim" --all-addresses \
         --password-file password --discovery ucast --timeout 120
     kill "$sim" 2>/dev/null || true
     sim=$VELSIM_PID

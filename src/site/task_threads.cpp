@@ -5,7 +5,49 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace vel::site {
+namespace {
+
+#ifdef __linux__
+// Between normal (0) and the lowest (19): a busy processor still gives such threads their turn.
+constexpr int kLowerNice = 10;
+
+id_t ThisThread()
+{
+    return static_cast<id_t>(syscall(SYS_gettid));
+}
+#endif
+
+} // namespace
+
+void LowerThreadPriority()
+{
+#ifdef _WIN32
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#elif defined(__linux__)
+    // The nice value belongs to the thread, and the threads it starts take it over.
+    setpriority(PRIO_PROCESS, ThisThread(), kLowerNice);
+#endif
+}
+
+int ThreadPriority()
+{
+#ifdef _WIN32
+    return GetThreadPriority(GetCurrentThread());
+#elif defined(__linux__)
+    return getpriority(PRIO_PROCESS, ThisThread());
+#else
+    return 0;
+#endif
+}
 
 std::size_t RunOnThreads(std::size_t count, int jobs, const std::function<void(std::size_t)>& task,
                          const std::function<bool()>& mayStart)
@@ -13,7 +55,14 @@ std::size_t RunOnThreads(std::size_t count, int jobs, const std::function<void(s
     std::mutex mutex;
     std::size_t next = 0;
     bool stopped = false;
+#ifdef _WIN32
+    // Windows starts every thread at the normal priority.
+    const int priority = ThreadPriority();
+#endif
     const auto work = [&] {
+#ifdef _WIN32
+        SetThreadPriority(GetCurrentThread(), priority);
+#endif
         for (;;) {
             std::size_t index = 0;
             {

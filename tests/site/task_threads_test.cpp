@@ -2,6 +2,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,27 @@ TEST(RunOnThreads, StartsNothingAfterTheStopAndWaitsForWhatRuns)
     EXPECT_EQ(*ran.rbegin(), started - 1);
     EXPECT_EQ(ran.size(), started);
 }
+
+#ifdef __linux__
+// A window's job lowers its thread; the job's threads run below the normal priority too.
+TEST(RunOnThreads, RunsAtTheCallersLoweredPriority)
+{
+    int normal = 0;
+    std::vector<int> seen(4);
+    std::thread caller([&] {
+        normal = ThreadPriority();
+        LowerThreadPriority();
+        RunOnThreads(
+            seen.size(), 2, [&](std::size_t i) { seen[i] = ThreadPriority(); },
+            [] { return true; });
+    });
+    caller.join();
+    for (const int priority : seen)
+        EXPECT_GT(priority, normal);
+    // The thread that lowered itself alone: this one keeps its priority.
+    EXPECT_EQ(ThreadPriority(), normal);
+}
+#endif
 
 } // namespace
 } // namespace vel::site

@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "site/task_threads.h"
+
 namespace vel::gui {
 namespace {
 
@@ -22,6 +24,8 @@ bool SiteJob::Start(site::InventoryRequest request)
     m_running = true;
     m_task = m_tasks.RunWithReports<JobStep>(
         [request = std::move(request)](std::stop_token stop, const Report<JobStep>& report) {
+            // The reads leave the processor to the window first.
+            site::LowerThreadPriority();
             // One token for both: a cancel also cuts the reads under way.
             site::ReadInventory(
                 request, {.noNewUnits = stop, .cutReads = stop},

@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "site/task_threads.h"
+
 namespace vel::gui {
 namespace {
 
@@ -30,6 +32,8 @@ bool SitePlanJob::Start(std::vector<site::PlanRow> rows, site::PlanRequest reque
     m_task = m_tasks.RunWithReports<PlanStep>(
         [rows = std::move(rows), request = std::move(request)](std::stop_token stop,
                                                                const Report<PlanStep>& report) {
+            // The reads and writes leave the processor to the window first.
+            site::LowerThreadPriority();
             // Only new units stop: a read cut short would leave its row unknown, and a write
             // always finishes.
             const site::StopRequests requests{.noNewUnits = stop, .cutReads = {}};

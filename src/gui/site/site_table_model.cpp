@@ -68,6 +68,26 @@ void SiteTableModel::SetRow(const site::InventoryRow& row)
     endInsertRows();
 }
 
+void SiteTableModel::SetRows(const std::vector<site::InventoryRow>& rows)
+{
+    // Reads come in address order, mostly past the last row: those go in with one insertion,
+    // which the views take far faster than one insertion a row.
+    std::size_t first = rows.size();
+    while (first > 0 && site::IsListed(rows[first - 1]) &&
+           (m_units.empty() || rows[first - 1].address > m_units.back().read.address) &&
+           (first == rows.size() || rows[first - 1].address < rows[first].address))
+        --first;
+    for (std::size_t i = 0; i < first; ++i)
+        SetRow(rows[i]);
+    if (first == rows.size())
+        return;
+    const int at = rowCount();
+    beginInsertRows({}, at, at + static_cast<int>(rows.size() - first) - 1);
+    for (std::size_t i = first; i < rows.size(); ++i)
+        m_units.push_back({rows[i], Cells(rows[i]), {}, false});
+    endInsertRows();
+}
+
 void SiteTableModel::SetUnit(Unit& unit, const site::InventoryRow& row)
 {
     // A new read shows the unit as it is now: what was pending for it no longer applies.

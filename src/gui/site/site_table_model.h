@@ -37,6 +37,8 @@ public:
     // Puts a read in place of its address's row, or inserts it in address order. A row that is
     // not listed (nothing answered at a swept address) gets no row of its own.
     void SetRow(const site::InventoryRow& row);
+    // SetRow for each read, in order.
+    void SetRows(const std::vector<site::InventoryRow>& rows);
     // The search's units: every row of an address that more than one MAC answered is shown in
     // red, the MACs in its tooltip.
     void SetSearchUnits(const std::vector<core::TCEVELDevice>& units);

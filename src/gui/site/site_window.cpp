@@ -8,13 +8,14 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -53,6 +54,7 @@ namespace vel::gui {
 namespace {
 
 const QString kSettingsGroup = QStringLiteral("SiteWindow");
+constexpr int kRefreshIntervalMs = 50;
 const QString kOwnAddressText =
     QStringLiteral("Адрес меняется у каждого блока отдельно: выберите один блок");
 
@@ -132,10 +134,14 @@ QString RestoreResultText(const site::RestoreResult& result)
 SiteWindow::SiteWindow(DevicePasswordSetting& devicePassword, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::SiteWindow>()),
       m_devicePassword(devicePassword), m_model(new SiteTableModel(this)),
-      m_proxy(new QSortFilterProxyModel(this)), m_readJob(std::make_unique<SiteJob>()),
-      m_planJob(std::make_unique<SitePlanJob>()), m_tasks(std::make_unique<BackgroundTasks>())
+      m_proxy(new QSortFilterProxyModel(this)), m_refreshTimer(new QTimer(this)),
+      m_readJob(std::make_unique<SiteJob>()), m_planJob(std::make_unique<SitePlanJob>()),
+      m_tasks(std::make_unique<BackgroundTasks>())
 {
     m_ui->setupUi(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(kRefreshIntervalMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &SiteWindow::RefreshView);
     m_proxy->setSourceModel(m_model);
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_proxy->setFilterKeyColumn(-1); // any column
@@ -166,7 +172,8 @@ void SiteWindow::ConnectActions()
     connect(ui.OpenSiteAction, &QAction::triggered, this, &SiteWindow::OpenSiteWithDialog);
     connect(ui.SaveSiteAction, &QAction::triggered, this, &SiteWindow::SaveSiteWithDialog);
     connect(ui.OpenUnitAction, &QAction::triggered, this, &SiteWindow::OpenSelectedUnit);
-    connect(ui.SiteTable, &QTableView::doubleClicked, this, &SiteWindow::OpenSelectedUnit);
+    // Return or a double click, as the platform activates an item.
+    connect(ui.SiteTable, &QTableView::activated, this, &SiteWindow::OpenSelectedUnit);
     connect(ui.EditAction, &QAction::triggered, this, &SiteWindow::EditSelectedWithDialog);
     connect(ui.BackupAction, &QAction::triggered, this, &SiteWindow::BackupWithDialog);
     connect(ui.RestoreAction, &QAction::triggered, this, &SiteWindow::RestoreWithDialog);
@@ -201,8 +208,14 @@ void SiteWindow::ShowBusy(bool busy)
     m_ui->SearchAction->setEnabled(!busy);
     m_ui->OpenSiteAction->setEnabled(!busy);
     m_ui->ImportPlanAction->setEnabled(!busy);
-    if (!busy)
+    if (!busy) {
+        // The bar stays full after a job, empty before the first.
+        m_refreshTimer->stop();
         m_ui->ProgressBar->setRange(0, 1);
+        m_ui->ProgressBar->setValue(m_total > 0 ? 1 : 0);
+        m_done = 0;
+        m_total = 0;
+    }
     UpdateActions();
 }
 
@@ -220,6 +233,13 @@ void SiteWindow::UpdateActions()
     m_ui->SaveSiteAction->setEnabled(m_model->rowCount() > 0);
 }
 
+void SiteWindow::ShowStatus(const QString& text)
+{
+    // The status bar's message is drawn in place: unlike a label, a new text does not lay the
+    // window out again.
+    statusBar()->showMessage(text);
+}
+
 void SiteWindow::ShowCounts()
 {
     QString text = QStringLiteral("Блоков: %1. Прочитано: %2, ошибок: %3")
@@ -229,7 +249,7 @@ void SiteWindow::ShowCounts()
     if (m_written + m_writeFailed > 0)
         text +=
             QStringLiteral(". Записано: %1, ошибок записи: %2").arg(m_written).arg(m_writeFailed);
-    m_ui->CountsLabel->setText(text);
+    ShowStatus(text);
 }
 
 std::vector<int> SiteWindow::SelectedRows() const
@@ -316,7 +336,7 @@ void SiteWindow::SearchAndRead()
     m_searching = true;
     ShowBusy(true);
     m_ui->ProgressBar->setRange(0, 0);
-    m_ui->CountsLabel->setText(QStringLiteral("Поиск блоков..."));
+    ShowStatus(QStringLiteral("Поиск блоков..."));
     const TaskHandle search = m_tasks->RunThenCallback(
         [](std::stop_token stop) {
             return site::Search(std::chrono::seconds(site::kSearchSeconds), {}, std::move(stop));
@@ -334,7 +354,7 @@ void SiteWindow::SearchAndRead()
                 return;
             }
             if (outcome.units.empty() && !m_savedSite) {
-                m_ui->CountsLabel->setText(
+                ShowStatus(
                     QString::fromStdString(core::NothingFoundHint(discovery::GatherSearchFacts())));
                 Q_EMIT workEnded();
                 return;
@@ -369,30 +389,61 @@ void SiteWindow::RowRead(const site::InventoryRow& row)
         m_lastRead.push_back(row);
     if (!site::IsListed(row))
         return;
-    if (!m_rereading)
-        ++(row.result == core::DeviceResult::Ok ? m_readOk : m_readFailed);
-    m_model->SetRow(row);
-    // A unit read again after its write keeps the write's outcome in view.
-    if (const auto outcome = m_writeOutcomes.find(row.address); outcome != m_writeOutcomes.end())
-        m_model->SetOutcome(m_model->RowOf(row.address), outcome->second.text,
-                            outcome->second.failed);
+    m_arrivedRows.push_back(row);
+    ScheduleRefresh();
+}
+
+void SiteWindow::ScheduleRefresh()
+{
+    // Each change of the table repaints its whole view, and a thousand units read one by one
+    // would keep the GUI thread painting: rows, bar and counts follow at most every
+    // kRefreshIntervalMs.
+    if (!m_refreshTimer->isActive())
+        m_refreshTimer->start();
+}
+
+void SiteWindow::ShowArrivedRows()
+{
+    const std::vector<site::InventoryRow> rows = std::exchange(m_arrivedRows, {});
+    m_model->SetRows(rows);
+    for (const site::InventoryRow& row : rows) {
+        if (!m_rereading)
+            ++(row.result == core::DeviceResult::Ok ? m_readOk : m_readFailed);
+        // A unit read again after its write keeps the write's outcome in view.
+        if (const auto outcome = m_writeOutcomes.find(row.address);
+            outcome != m_writeOutcomes.end())
+            m_model->SetOutcome(m_model->RowOf(row.address), outcome->second.text,
+                                outcome->second.failed);
+    }
 }
 
 void SiteWindow::ReadProgress(qsizetype done, qsizetype total)
 {
-    m_ui->ProgressBar->setRange(0, static_cast<int>(total));
-    m_ui->ProgressBar->setValue(static_cast<int>(done));
+    m_done = done;
+    m_total = total;
+    ScheduleRefresh();
+}
+
+void SiteWindow::RefreshView()
+{
+    m_refreshTimer->stop();
+    ShowArrivedRows();
+    if (m_total > 0) {
+        m_ui->ProgressBar->setRange(0, static_cast<int>(m_total));
+        m_ui->ProgressBar->setValue(static_cast<int>(m_done));
+    }
     ShowCounts();
 }
 
 void SiteWindow::ReadFinished(bool stopped)
 {
+    ShowArrivedRows();
     m_rereading = false;
     m_planPassword.clear();
     ShowBusy(false);
     ShowCounts();
     if (stopped)
-        m_ui->CountsLabel->setText(m_ui->CountsLabel->text() + QStringLiteral(". Прервано"));
+        ShowStatus(statusBar()->currentMessage() + QStringLiteral(". Прервано"));
     // A cut read would show every unit not reached as missing.
     if (m_savedSite && !stopped)
         ShowSiteChanges();
@@ -486,7 +537,7 @@ void SiteWindow::ShowSiteChanges()
     QString text = QStringLiteral("С прошлого раза: изменено или перемещено %1, не найдено %2")
                        .arg(changed)
                        .arg(missing.size());
-    m_ui->CountsLabel->setText(m_ui->CountsLabel->text() + QStringLiteral(". ") + text);
+    ShowStatus(statusBar()->currentMessage() + QStringLiteral(". ") + text);
     if (!missing.isEmpty())
         ShowMessage(this, QStringLiteral("Не найдены блоки объекта:\n") +
                               missing.join(QLatin1Char('\n')));
@@ -558,7 +609,7 @@ void SiteWindow::PlanRowDone(qsizetype row, const site::RowOutcome& outcome)
         m_model->SetPending(at, {});
         m_model->SetOutcome(at, text, !succeeded);
     }
-    ShowCounts();
+    ScheduleRefresh();
 }
 
 void SiteWindow::PlanFinished(const site::PlanResult& result)
@@ -670,7 +721,7 @@ std::optional<int> SiteWindow::BackupSelected(const QString& folder)
                        .arg(QDir::toNativeSeparators(folder));
     if (skipped > 0)
         text += QStringLiteral(". Не прочитанных блоков пропущено: %1").arg(skipped);
-    m_ui->CountsLabel->setText(text);
+    ShowStatus(text);
     return written;
 }
 
@@ -919,16 +970,6 @@ void SiteWindow::ImportWithDialog()
 }
 
 // The window.
-
-void SiteWindow::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        m_ui->SiteTable->hasFocus()) {
-        OpenSelectedUnit();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
 
 void SiteWindow::closeEvent(QCloseEvent* event)
 {

@@ -19,6 +19,7 @@
 #include "site/plan_run.h"
 
 class QSortFilterProxyModel;
+class QTimer;
 
 namespace Ui {
 class SiteWindow;
@@ -91,7 +92,6 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ConnectActions();
@@ -99,6 +99,9 @@ private:
     void StartPlan(site::ParsedPlan plan);
     void RowRead(const site::InventoryRow& row);
     void ReadProgress(qsizetype done, qsizetype total);
+    void ScheduleRefresh();
+    void RefreshView();
+    void ShowArrivedRows();
     void ReadFinished(bool stopped);
     void PlanRowDone(qsizetype row, const site::RowOutcome& outcome);
     void PlanFinished(const site::PlanResult& result);
@@ -110,6 +113,7 @@ private:
     void AddSavedUnits(site::Targets& targets) const;
     void ShowBusy(bool busy);
     void ShowCounts();
+    void ShowStatus(const QString& text);
     void UpdateActions();
 
     void OpenSelectedUnit();
@@ -150,6 +154,11 @@ private:
     std::map<std::uint32_t, WriteOutcome> m_writeOutcomes;
     bool m_rereading = false;
     bool m_focusTableAfterRead = false;
+    qsizetype m_done = 0;
+    qsizetype m_total = 0;
+    QTimer* m_refreshTimer;
+    // Rows read and not yet in the table.
+    std::vector<site::InventoryRow> m_arrivedRows;
     int m_readOk = 0;
     int m_readFailed = 0;
     int m_written = 0;

@@ -409,6 +409,32 @@ private Q_SLOTS:
         QCOMPARE(ui.window.Model().rowCount(), 2);
     }
 
+    // Return on a row connects the main window to its unit, through the main window's slot.
+    void returnOpensTheUnitInTheMainWindow()
+    {
+        SimulatedUnit units({.address = At(100).toStdString(),
+                             .settings = kHallSettings,
+                             .args = {"--address", At(101).toStdString()}});
+        QVERIFY(units.Ready());
+        MainFormFixture main;
+        main.form->show();
+        WindowUnderTest ui;
+        QObject::connect(&ui.window, &SiteWindow::openUnitRequested, main.form.get(),
+                         &gui::TMainForm::OpenUnit);
+        ui.window.show();
+        QVERIFY(ui.Read(At(100) + QStringLiteral(" ") + At(101)));
+        for (const QString& address : {At(101), At(100)}) {
+            ui.SelectAddress(address);
+            auto* table = ui.window.findChild<QTableView*>(QStringLiteral("SiteTable"));
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(main.form->IsConnected() &&
+                                         main.form->IPAddressEdit()->text() == address,
+                                     kWorkBoundMs);
+        }
+        QVERIFY(!main.form->ReadList().Empty());
+    }
+
     // The window comes back with the size and column widths it was closed with.
     void remembersItsGeometryAndColumns()
     {
