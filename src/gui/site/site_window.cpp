@@ -156,7 +156,11 @@ SiteWindow::SiteWindow(DevicePasswordSetting& devicePassword, QWidget* parent)
     RestoreState();
 }
 
-SiteWindow::~SiteWindow() = default;
+SiteWindow::~SiteWindow()
+{
+    // The program may end with the window open: it keeps its place all the same.
+    SaveState();
+}
 
 void SiteWindow::ConnectActions()
 {

@@ -2,7 +2,9 @@
 // typed ranges, cancelled mid-read, changed in bulk with the bytes velctl plan posts, backed
 // up as velctl read prints, restored only onto its own kind, exported as velctl inventory
 // writes, a plan imported and applied, and a close that waits for the writes under way.
+#include <QAction>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <chrono>
 #include <memory>
@@ -63,6 +66,8 @@ QString BackupAddress(const QString& path)
     return fields ? QString::fromStdString(fields->terminal.newIPAddress) : QString();
 }
 const std::vector<std::string> kDoneSettings = {"S98=unit-b", "S462=hall.2"};
+// A unit that already shows every value the bulk edit gives.
+const std::vector<std::string> kUnchangedSettings = {"S98=unit-c", "S462=hall.2", "B244=40"};
 
 // Everything the window needs besides its units: a password store and the boxes it shows.
 struct WindowUnderTest {
@@ -100,6 +105,15 @@ struct WindowUnderTest {
     SiteWindow window;
 };
 
+// Stands for the browser: takes the addresses handed to it.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void Open(const QUrl& url) { opened.append(url); }
+};
+
 } // namespace
 
 class SiteWindowTests : public QObject {
@@ -116,12 +130,13 @@ private Q_SLOTS:
         password.write(QByteArray(kUnitPassword) + '\n');
     }
 
-    // Both writers get the same site: two units to change and one that already shows the
-    // values. Each post of the window's units equals velctl plan's to the twin unit.
+    // Both writers get the same site: two units to change, one that shows the location only
+    // and one that already shows every value. Each post of the window's units equals velctl
+    // plan's to the twin unit; the unchanged unit gets none.
     void bulkEditPostsWhatVelctlPlanPosts()
     {
         const std::vector<std::vector<std::string>> site = {kHallSettings, kHallSettings,
-                                                            kDoneSettings};
+                                                            kDoneSettings, kUnchangedSettings};
         std::vector<std::unique_ptr<SimulatedUnit>> windowUnits;
         std::vector<std::unique_ptr<SimulatedUnit>> velctlUnits;
         for (std::size_t i = 0; i < site.size(); ++i) {
@@ -134,8 +149,8 @@ private Q_SLOTS:
         }
 
         WindowUnderTest ui;
-        QVERIFY(ui.Read(At(10) + QStringLiteral("-") + At(12)));
-        QCOMPARE(ui.window.Model().rowCount(), 3);
+        QVERIFY(ui.Read(At(10) + QStringLiteral("-") + At(13)));
+        QCOMPARE(ui.window.Model().rowCount(), 4);
         ui.SelectAll();
         const std::vector<FieldValue> edits = {{"SNMPLocEdit", "hall.2"}, {"VolumeEdit", "40"}};
         QSignalSpy ended(&ui.window, &SiteWindow::workEnded);
@@ -146,7 +161,7 @@ private Q_SLOTS:
         QFile plan(m_workDir.filePath(QStringLiteral("plan.csv")));
         QVERIFY(plan.open(QIODevice::WriteOnly));
         plan.write("address,SNMPLocEdit,VolumeEdit\r\n");
-        for (int host = 20; host <= 22; ++host)
+        for (int host = 20; host <= 23; ++host)
             plan.write((At(host) + QStringLiteral(",hall.2,40\r\n")).toUtf8());
         plan.close();
         QCOMPARE(RunVelctl({QStringLiteral("plan"), plan.fileName()}), 0);
@@ -154,6 +169,9 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < site.size(); ++i)
             QCOMPARE(Posts(*windowUnits[i]), Posts(*velctlUnits[i]));
         QCOMPARE(Posts(*windowUnits[0]).size(), 1);
+        QCOMPARE(Posts(*windowUnits[2]).size(), 1);
+        QVERIFY(Posts(*windowUnits[3]).isEmpty());
+        QCOMPARE(ui.Cell(At(13), SiteTableModel::kResultColumn), QStringLiteral("Без изменений"));
         // The volume differs on the third unit, the location not: it is written for the volume.
         // The written units are read again: the table shows what they hold now.
         QCOMPARE(ui.Cell(At(10), SiteTableModel::kResultColumn),
@@ -433,6 +451,21 @@ private Q_SLOTS:
                                      kWorkBoundMs);
         }
         QVERIFY(!main.form->ReadList().Empty());
+    }
+
+    // "Веб-страница" hands the unit's address to the browser.
+    void webPageOpensTheUnitsAddress()
+    {
+        SimulatedUnit unit({.address = At(102).toStdString()});
+        QVERIFY(unit.Ready());
+        WindowUnderTest ui;
+        QVERIFY(ui.Read(At(102)));
+        UrlCatcher browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "Open");
+        ui.SelectAll();
+        ui.window.findChild<QAction*>(QStringLiteral("WebPageAction"))->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("http://") + At(102) + u'/')});
     }
 
     // The window comes back with the size and column widths it was closed with.
