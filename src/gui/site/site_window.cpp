@@ -97,6 +97,12 @@ bool WriteWholeFile(const QString& path, const std::string& bytes, QString& erro
     return true;
 }
 
+// A search's units, and why it found none when it did not.
+struct SearchResult {
+    site::SearchOutcome outcome;
+    std::string nothingFoundHint;
+};
+
 // A backup's file name: the MAC with dashes, which every file system takes, or the address.
 QString BackupFileName(const site::InventoryRow& row)
 {
@@ -343,9 +349,16 @@ void SiteWindow::SearchAndRead()
     ShowStatus(QStringLiteral("Поиск блоков..."));
     const TaskHandle search = m_tasks->RunThenCallback(
         [](std::stop_token stop) {
-            return site::Search(std::chrono::seconds(site::kSearchSeconds), {}, std::move(stop));
+            SearchResult result{
+                site::Search(std::chrono::seconds(site::kSearchSeconds), {}, std::move(stop)), {}};
+            // The facts behind an empty search ask the system (on Windows its network list
+            // and firewall), which may take a while: not on the GUI thread.
+            if (result.outcome.listening && result.outcome.sent && result.outcome.units.empty())
+                result.nothingFoundHint = core::NothingFoundHint(discovery::GatherSearchFacts());
+            return result;
         },
-        [this](const site::SearchOutcome& outcome) {
+        [this](const SearchResult& result) {
+            const site::SearchOutcome& outcome = result.outcome;
             m_searching = false;
             ShowBusy(false);
             if (!outcome.listening || !outcome.sent) {
@@ -358,8 +371,7 @@ void SiteWindow::SearchAndRead()
                 return;
             }
             if (outcome.units.empty() && !m_savedSite) {
-                ShowStatus(
-                    QString::fromStdString(core::NothingFoundHint(discovery::GatherSearchFacts())));
+                ShowStatus(QString::fromStdString(result.nothingFoundHint));
                 Q_EMIT workEnded();
                 return;
             }

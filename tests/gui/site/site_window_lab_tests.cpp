@@ -3,6 +3,7 @@
 // site read again finds a unit that moved to another address.
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,22 @@ private Q_SLOTS:
         QCOMPARE(
             model.index(RowOf(model, Address(2)), SiteTableModel::kResultColumn).data().toString(),
             QStringLiteral("Записан и проверен"));
+    }
+
+    // A search that nothing answers says why, as the discovery window does, and reads nothing.
+    void emptySearchSaysWhy()
+    {
+        MemoryPasswordStore store{std::string(kUnitPassword)};
+        gui::DevicePasswordSetting password(store);
+        gui::MessageBoxRecorder boxes;
+        SiteWindow window(password);
+        QSignalSpy ended(&window, &SiteWindow::workEnded);
+        window.SearchAndRead();
+        QVERIFY(ended.wait(kWorkBoundMs));
+        QCOMPARE(window.Model().rowCount(), 0);
+        QVERIFY(!window.Busy());
+        QVERIFY(boxes.Shown().isEmpty());
+        QVERIFY(!window.statusBar()->currentMessage().isEmpty());
     }
 
     // The unit of namespace 2 carries the lab's shared address too: started there with its
