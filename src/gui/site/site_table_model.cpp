@@ -103,6 +103,12 @@ int SiteTableModel::RowOf(std::uint32_t address) const
                : -1;
 }
 
+int SiteTableModel::RowOf(std::string_view address) const
+{
+    const std::optional<std::uint32_t> number = site::AddressNumber(address);
+    return number ? RowOf(*number) : -1;
+}
+
 void SiteTableModel::SetOutcome(int row, const QString& text, bool failed)
 {
     Unit& unit = m_units.at(static_cast<std::size_t>(row));
@@ -128,11 +134,6 @@ void SiteTableModel::ClearPending()
     }
 }
 
-const std::map<std::string, std::string>& SiteTableModel::Pending(int row) const
-{
-    return m_units.at(static_cast<std::size_t>(row)).pending;
-}
-
 bool SiteTableModel::HasPending() const
 {
     return std::ranges::any_of(m_units, [](const Unit& unit) { return !unit.pending.empty(); });
@@ -140,6 +141,9 @@ bool SiteTableModel::HasPending() const
 
 const std::string* SiteTableModel::PendingValue(const Unit& unit, int column)
 {
+    // Asked for every cell painted: most rows have nothing pending.
+    if (unit.pending.empty())
+        return nullptr;
     const auto edit = unit.pending.find(FieldOfColumn(column));
     return edit == unit.pending.end() ? nullptr : &edit->second;
 }

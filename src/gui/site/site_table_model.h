@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/discovery_answer.h"
@@ -47,6 +48,8 @@ public:
     [[nodiscard]] const site::InventoryRow& Read(int row) const;
     // The row of an address, -1 when none.
     [[nodiscard]] int RowOf(std::uint32_t address) const;
+    // The row of an address given as text, -1 when none or when the text is no address.
+    [[nodiscard]] int RowOf(std::string_view address) const;
 
     // What a write did to the row's unit, in its result cell; a failure in red.
     void SetOutcome(int row, const QString& text, bool failed);
@@ -55,7 +58,6 @@ public:
     // unit's value in the tooltip. Values are FIELD=VALUE texts by field name.
     void SetPending(int row, std::map<std::string, std::string> edits);
     void ClearPending();
-    [[nodiscard]] const std::map<std::string, std::string>& Pending(int row) const;
     [[nodiscard]] bool HasPending() const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;

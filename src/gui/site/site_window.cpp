@@ -198,7 +198,7 @@ void SiteWindow::ConnectActions()
     connect(m_readJob.get(), &SiteJob::progress, this, &SiteWindow::ReadProgress);
     connect(m_readJob.get(), &SiteJob::finished, this, &SiteWindow::ReadFinished);
     connect(m_planJob.get(), &SitePlanJob::writeStarted, this, [this](qsizetype row) {
-        if (const int at = m_model->RowOf(*site::AddressNumber(m_plan.rows[row].address)); at >= 0)
+        if (const int at = m_model->RowOf(m_plan.rows[row].address); at >= 0)
             m_model->SetOutcome(at, QStringLiteral("Запись..."), false);
     });
     connect(m_planJob.get(), &SitePlanJob::rowDone, this, &SiteWindow::PlanRowDone);
@@ -218,6 +218,9 @@ void SiteWindow::ShowBusy(bool busy)
     m_ui->SearchAction->setEnabled(!busy);
     m_ui->OpenSiteAction->setEnabled(!busy);
     m_ui->ImportPlanAction->setEnabled(!busy);
+    // Busy until the job's first step says how many units it has.
+    if (busy)
+        m_ui->ProgressBar->setRange(0, 0);
     if (!busy) {
         // The bar stays full after a job, empty before the first.
         m_refreshTimer->stop();
@@ -345,7 +348,6 @@ void SiteWindow::SearchAndRead()
         return;
     m_searching = true;
     ShowBusy(true);
-    m_ui->ProgressBar->setRange(0, 0);
     ShowStatus(QStringLiteral("Поиск блоков..."));
     const TaskHandle search = m_tasks->RunThenCallback(
         [](std::stop_token stop) {
@@ -394,7 +396,6 @@ void SiteWindow::StartRead(site::InventoryRequest request)
         m_writeFailed = 0;
         m_readJob->Start(std::move(request));
         ShowBusy(true);
-        m_ui->ProgressBar->setRange(0, 0);
         ShowCounts();
     });
 }
@@ -541,9 +542,7 @@ void SiteWindow::ShowSiteChanges()
             notes.append(QStringLiteral("Перемещён, был %1").arg(unit.savedAddress));
         for (const FieldChange& field : unit.fields)
             notes.append(QStringLiteral("%1: %2 → %3").arg(field.field, field.before, field.after));
-        const std::optional<std::uint32_t> address =
-            site::AddressNumber(unit.address.toStdString());
-        const int row = address ? m_model->RowOf(*address) : -1;
+        const int row = m_model->RowOf(unit.address.toStdString());
         if (notes.isEmpty() || row < 0)
             continue;
         ++changed;
@@ -604,7 +603,6 @@ void SiteWindow::StartPlan(site::ParsedPlan plan)
             m_writeFailed = 0;
             m_planJob->Start(m_plan.rows, std::move(request));
             ShowBusy(true);
-            m_ui->ProgressBar->setRange(0, 0);
             ShowCounts();
         });
 }
@@ -693,7 +691,7 @@ bool SiteWindow::ImportPlan(const QString& path)
     m_model->ClearPending();
     int outside = 0;
     for (const site::PlanRow& row : plan.rows) {
-        const int at = m_model->RowOf(*site::AddressNumber(row.address));
+        const int at = m_model->RowOf(row.address);
         if (at < 0) {
             ++outside;
             continue;
@@ -810,7 +808,6 @@ bool SiteWindow::RestoreSelected(const QString& backupPath, const QString& addre
                 return;
             m_restoring = true;
             ShowBusy(true);
-            m_ui->ProgressBar->setRange(0, 0);
             m_tasks->RunThenCallback(
                 [=, password = *password](std::stop_token) {
                     return site::RestoreBackup(target, settings, edits, fields, password);
@@ -819,7 +816,7 @@ bool SiteWindow::RestoreSelected(const QString& backupPath, const QString& addre
                     m_restoring = false;
                     ShowBusy(false);
                     const bool written = result.status == site::RestoreResult::Status::Written;
-                    if (const int at = m_model->RowOf(*site::AddressNumber(target)); at >= 0)
+                    if (const int at = m_model->RowOf(target); at >= 0)
                         m_model->SetOutcome(at, RestoreResultText(result), !written);
                     if (!written)
                         ShowError(this, RestoreResultText(result));
