@@ -54,7 +54,7 @@ curl_read() { curl -K "$work/curl.conf" "$base/uiadvanced.html" "$base/status"; 
 # Both must really read the unit before they are timed.
 lines=$(velctl_read | wc -l)
 [[ $lines -eq 63 ]] || { echo "bench-read: velctl read gave $lines lines" >&2; exit 1; }
-curl_read | grep -q 'ID 6' || { echo "bench-read: curl did not get the status page" >&2; exit 1; }
+grep -q 'ID 6' <<<"$(curl_read)" || { echo "bench-read: curl did not get the status page" >&2; exit 1; }
 
 # Appends to the named array the microseconds one run of the command took.
 time_into() {

@@ -83,7 +83,8 @@ velctl discover --seconds 2
 for ip in $TERMINAL_IP $CENTRAL_IP; do
     echo
     echo "\$ velctl read $ip   (first lines)"
-    velctl read "$ip" | head -n 8
+    lines=$(velctl read "$ip")
+    head -n 8 <<<"$lines"
 done
 echo
 echo "\$ velctl apply $TERMINAL_IP DHCPNameEdit=renamed-by-demo SNMPLocEdit=hall.2"

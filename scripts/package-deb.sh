@@ -63,8 +63,8 @@ if ((install)); then
     "${sudo[@]}" apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log" >&2 && fail "apt-get could not install $deb"; }
     [[ $(dpkg-query -W -f='${Version}' velconfig) == "$version" ]] || fail "velconfig $version is not installed"
-    /usr/bin/velctl --help | grep -q '^Usage: velctl' || fail "the installed velctl --help printed no usage"
-    /usr/bin/velsim --help | grep -q '^Usage: velsim' || fail "the installed velsim --help printed no usage"
+    grep -q '^Usage: velctl' <<<"$(/usr/bin/velctl --help)" || fail "the installed velctl --help printed no usage"
+    grep -q '^Usage: velsim' <<<"$(/usr/bin/velsim --help)" || fail "the installed velsim --help printed no usage"
     said=$(/usr/bin/velctl --version 2>&1) || true
     unshare --net "$0" --inside "$work"
     [[ $said == "velctl $version" ]] || fail "the installed velctl --version printed '$said'"
@@ -119,7 +119,7 @@ desktop-file-validate --no-hints "$desktop" || fail "the desktop entry is not va
 grep -qx 'Exec=velconfig' "$desktop" || fail "the desktop entry does not start velconfig"
 grep -qx 'Icon=velconfig' "$desktop" || fail "the desktop entry names another icon"
 for program in velconfig velctl velsim; do
-    file -b "$work/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+    grep -q ', stripped' <<<"$(file -b "$work/usr/bin/$program")" || fail "$program is not stripped"
 done
 said=$("$work/usr/bin/velctl" --version 2>&1) || true
 [[ $said == "velctl $version" ]] || fail "the packaged velctl --version printed '$said'"

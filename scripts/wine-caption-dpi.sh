@@ -113,7 +113,7 @@ screenshot() {
     local dpi=$1 out=$build/velconfig-wine-$1dpi.png program main shown_width shown_height
     (cd "$build/bin" && exec wine velconfig.exe) >>"$work/velconfig.log" 2>&1 &
     program=$!
-    main=$(timeout 60 xdotool search --sync --onlyvisible --name '^ВЕЛ 500 IP$' 2>/dev/null | head -1)
+    main=$(timeout 60 xdotool search --sync --onlyvisible --name '^ВЕЛ 500 IP$' 2>/dev/null | head -1) || true
     [[ -n $main ]] || fail "the main window did not appear at $dpi DPI"
     sleep 2 # its first paint
     xwd -silent -id "$main" | xwdtopnm 2>/dev/null | pnmtopng >"$out"

@@ -27,6 +27,14 @@ fail() {
     exit 1
 }
 
+# Whether Wine's Credential Manager holds the window's device password. The query's output is
+# taken whole first: grep -q reading a pipe may close it early and break the query under pipefail.
+password_stored() {
+    local stored
+    stored=$(wine reg query 'HKCU\Software\Wine\Credential Manager' /s 2>/dev/null) || true
+    grep -q 'velconfig/DevicePassword' <<<"$stored"
+}
+
 # --- Inside the namespace ------------------------------------------------------------------
 inside() {
     local build=$1 work=$2 version=$3 native=$root/build-release/bin
@@ -160,7 +168,7 @@ inside() {
     [[ $(wc -l <<<"$read") -eq 63 ]] || fail "the installed velctl.exe read $(wc -l <<<"$read") lines, not 63"
 
     window "$work" "$menu"
-    wine reg query 'HKCU\Software\Wine\Credential Manager' /s 2>/dev/null | grep -q 'velconfig/DevicePassword' ||
+    password_stored ||
         fail "the window stored no device password"
 
     local installed_said
@@ -173,7 +181,7 @@ inside() {
             grep -q "L\"delete\" L\"rule\" L\"name=$program (UDP in)\"" "$work/uninstall.log" ||
             fail "the uninstaller did not remove the $program rule"
     done
-    wine reg query 'HKCU\Software\Wine\Credential Manager' /s 2>/dev/null | grep -q 'velconfig/DevicePassword' ||
+    password_stored ||
         fail "the uninstall removed the stored device password"
 
     echo "the ZIP, unpacked elsewhere"
