@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
+    cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format ccache
     # libraries
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n qtkeychain-qt6-dev
     libcurl4-openssl-dev libpcre2-dev libasio-dev libcpp-httplib-dev

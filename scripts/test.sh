@@ -1,60 +1,68 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs every test: the format and address-plan checks, the release
-# build and the demo's tour, the Debian package made from it, the debug suite, the whole suite
-# under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded logic under
-# ThreadSanitizer, a short run of every fuzzer, the Windows cross build with its ZIP and
-# installer and their tests under Wine, and last the Debian package installed, run and removed.
+# build with the figures only an unsanitized build can give and the demo's tour, the Debian
+# package made from it, every test under AddressSanitizer + UndefinedBehaviorSanitizer, the
+# threaded logic under ThreadSanitizer, a short run of every fuzzer, the Windows cross build
+# with its ZIP and installer and their tests under Wine, and last the Debian package installed,
+# run and removed. Ends with the wall time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-start=$(date +%s)
-step() { printf '\n==== %s (%ds)\n' "$*" $(($(date +%s) - start)); }
+root=$PWD
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/velconfig
 
-step "install packages"
+stage_names=() stage_seconds=()
+stage_started=$(date +%s) run_started=$stage_started
+stage_name=""
+stage_end() {
+    if [[ -n $stage_name ]]; then
+        stage_names+=("$stage_name")
+        stage_seconds+=($(($(date +%s) - stage_started)))
+    fi
+    stage_name=""
+}
+stage() {
+    stage_end
+    stage_name=$*
+    stage_started=$(date +%s)
+    printf '\n==== %s (%ds)\n' "$*" $((stage_started - run_started))
+}
+stage_table() {
+    stage_end
+    local i
+    printf '\n==== wall time of each stage\n'
+    for i in "${!stage_names[@]}"; do
+        printf '%6d s  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"
+    done
+    printf '%6d s  in all\n' $(($(date +%s) - run_started))
+}
+
+stage "install packages"
 ./scripts/install-deps.sh
 
 # The Windows dependencies (Qt above all: half an hour of CPU from an empty cache) build at the
 # lowest priority while the Linux suites run, on the processor time their tests leave idle.
-step "Windows dependencies: building in the background"
+stage "Windows dependencies: building in the background"
 mkdir -p build-mingw
 deps_log=$PWD/build-mingw/windows-deps.log
 # In a session of its own, so that an early end stops its whole process group (the compilers
 # under cmake --build too), not only the script; an unfinished dependency never counts as built.
-setsid nice -n 19 ./scripts/windows-deps.sh pcre2 curl googletest httplib asio qt >/dev/null \
-    2>"$deps_log" &
+setsid nice -n 19 ./scripts/windows-deps.sh pcre2 curl googletest httplib asio qt \
+    >/dev/null 2>"$deps_log" &
 deps_pid=$!
-trap 'kill -TERM -- -"$deps_pid" 2>/dev/null || true' EXIT
+trap 'kill -TERM -- -"$deps_pid" 2>/dev/null || true; stage_table' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-step "format check, include rule, loopback address plan"
+# Every build of the project goes through ccache, kept outside the clone: a second run, from
+# any clone on this machine, compiles only what changed. Paths are taken relative to the clone,
+# so clones in other folders share its entries.
+export CCACHE_DIR=$cache/ccache CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=12G
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+
+stage "format check, include rule, loopback address plan"
 ./scripts/check-format.sh
 ./scripts/check-includes.py
 ./scripts/check-loopback-plan.py
-
-# The README's first command as a user runs it: the release build, which must compile without
-# a warning, and the demo's tour in its private network.
-step "release build and the demo's tour"
-cmake --preset release >/dev/null
-release_log=build-release/build.log
-if ! cmake --build --preset release >"$release_log" 2>&1; then
-    tail -60 "$release_log" >&2
-    echo "test.sh: the release build failed" >&2
-    exit 1
-fi
-if grep -q 'warning:' "$release_log"; then
-    grep -B2 -A6 'warning:' "$release_log" >&2
-    echo "test.sh: the release build has warnings" >&2
-    exit 1
-fi
-demo_log=build-release/demo-tour.log
-if ! ./scripts/demo.sh --tour >"$demo_log" 2>&1 || ! grep -q '^demo: tour complete$' "$demo_log"; then
-    cat "$demo_log" >&2
-    echo "test.sh: the demo's tour failed" >&2
-    exit 1
-fi
-
-step "Debian package of the release build"
-./scripts/package-deb.sh
 
 # no_skips COMMAND...: runs a stage whose tests run once, where a failure is a fault to find. A
 # skipped test fails the stage too: here every lab can be built, so a skip means a test found
@@ -73,32 +81,58 @@ no_skips() {
     return "$status"
 }
 
-# Each stage is a CMake workflow (CMakePresets.json): configure, build, test. Every developer
-# preset builds with warnings as errors; the sanitizers' options are in the test presets.
-step "debug build and tests"
-no_skips cmake --workflow --preset debug
+# The README's first command as a user runs it: the release build, which must compile without
+# a warning, the tests that measure the windows' speed (a sanitizer's slow allocations would say
+# nothing about the window) and the demo's tour in its private network.
+stage "release build, its speed tests and the demo's tour"
+cmake --preset release >/dev/null
+release_log=build-release/build.log
+if ! cmake --build --preset release >"$release_log" 2>&1; then
+    tail -60 "$release_log" >&2
+    echo "test.sh: the release build failed" >&2
+    exit 1
+fi
+if grep -q 'warning:' "$release_log"; then
+    grep -B2 -A6 'warning:' "$release_log" >&2
+    echo "test.sh: the release build has warnings" >&2
+    exit 1
+fi
+no_skips ctest --preset release
+demo_log=build-release/demo-tour.log
+if ! ./scripts/demo.sh --tour >"$demo_log" 2>&1 || ! grep -q '^demo: tour complete$' "$demo_log"; then
+    cat "$demo_log" >&2
+    echo "test.sh: the demo's tour failed" >&2
+    exit 1
+fi
 
-step "ASan + UBSan build and tests"
+stage "Debian package of the release build"
+./scripts/package-deb.sh
+
+# Each stage is a CMake workflow (CMakePresets.json): configure, build, test. Every developer
+# preset builds with warnings as errors; the sanitizers' options are in the test presets. The
+# debug suite runs once, under the sanitizers.
+stage "ASan + UBSan build and every test"
 no_skips cmake --workflow --preset asan
 
-step "ThreadSanitizer build and threaded tests"
+stage "ThreadSanitizer build and threaded tests"
 no_skips cmake --workflow --preset tsan
 
-step "fuzzers"
+stage "fuzzers"
 ./scripts/run-fuzzers.sh "${FUZZ_SECONDS:-60}"
 
-step "Windows: waiting for the dependencies"
+stage "Windows: waiting for the dependencies"
 if ! wait "$deps_pid"; then
     tail -50 "$deps_log" >&2
     echo "test.sh: building the Windows dependencies failed (whole log: $deps_log)" >&2
     exit 1
 fi
 
-step "Windows: mingw-w64 cross build, tests under Wine"
+stage "Windows: mingw-w64 cross build, tests under Wine"
 ./scripts/windows-cross.sh --with-windows
 
 # Last: it installs into the machine (and removes it again).
-step "Debian package: installed, run and removed"
+stage "Debian package: installed, run and removed"
 ./scripts/package-deb.sh --install
 
-step "all tests passed"
+stage_end
+printf '\n==== all tests passed\n'
