@@ -46,8 +46,10 @@ mkdir -p build-mingw
 deps_log=$PWD/build-mingw/windows-deps.log
 # In a session of its own, so that an early end stops its whole process group (the compilers
 # under cmake --build too), not only the script; an unfinished dependency never counts as built.
-setsid nice -n 19 ./scripts/windows-deps.sh pcre2 curl googletest httplib asio qt \
-    >/dev/null 2>"$deps_log" &
+# A new session is a scheduling group of its own, which the kernel shares the processors with
+# as an equal whatever its nice value: its group's niceness is lowered too.
+setsid sh -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 "$@"' sh \
+    ./scripts/windows-deps.sh pcre2 curl googletest httplib asio qt >/dev/null 2>"$deps_log" &
 deps_pid=$!
 trap 'kill -TERM -- -"$deps_pid" 2>/dev/null || true; stage_table' EXIT
 trap 'exit 130' INT
@@ -81,13 +83,15 @@ no_skips() {
     return "$status"
 }
 
-# The README's first command as a user runs it: the release build, which must compile without
-# a warning, the tests that measure the windows' speed (a sanitizer's slow allocations would say
-# nothing about the window) and the demo's tour in its private network.
+# The README's first command as a user runs it: the release build (programs and benchmarks),
+# which must compile without a warning, the test that measures the window's speed (a sanitizer's
+# slow allocations would say nothing about the window) and the demo's tour in its private
+# network. The other tests compile, warnings as errors, in the sanitizer and Windows builds.
 stage "release build, its speed tests and the demo's tour"
 cmake --preset release >/dev/null
 release_log=build-release/build.log
-if ! cmake --build --preset release >"$release_log" 2>&1; then
+if ! { cmake --build --preset release &&
+    cmake --build --preset release --target discover_form_latency_tests; } >"$release_log" 2>&1; then
     tail -60 "$release_log" >&2
     echo "test.sh: the release build failed" >&2
     exit 1

@@ -86,7 +86,8 @@ build_asio() { # header-only: the host's libasio-dev headers, apart from the hos
     cp -r /usr/include/asio /usr/include/asio.hpp "$prefix/include/"
 }
 
-build_qt() { # Qt Core, Gui, Widgets, Concurrent and Test; moc, rcc and uic come from the host Qt
+build_qt() { # Qt Core, Gui, Widgets, Concurrent and Test, no image format plugins (PNG is built in);
+    # moc, rcc and uic come from the host Qt
     local src=$1 prefix=$2 build=$3
     mkdir -p "$build"
     (cd "$build" && "$src"/configure -prefix "$prefix" -release -xplatform win32-g++ \
@@ -94,7 +95,8 @@ build_qt() { # Qt Core, Gui, Widgets, Concurrent and Test; moc, rcc and uic come
         -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-xml \
         -no-feature-vulkan -no-feature-zstd -no-feature-tabletevent \
         -no-feature-direct2d -no-feature-directwrite3 \
-        -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion \
+        -no-libjpeg -no-gif -no-ico \
+        -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion \
         -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2)
     cmake --build "$build" --parallel "$jobs" >&2

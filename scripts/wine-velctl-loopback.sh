@@ -6,11 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
-native=build/bin
 
-# The native suites and velsim, from the debug build of the Linux suites.
-cmake --preset debug >/dev/null
-cmake --build --preset debug --target velctl_read_tests velctl_apply_tests velsim
+# The native suites and velsim, from the AddressSanitizer build of the Linux suites (which the
+# test command has built already), with its leak suppressions.
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target velctl_read_tests velctl_apply_tests velsim velctl
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+native=build-asan/bin
 
 # Windows ends its lines with CR LF; the suites compare Unix lines.
 wrapper=$build/velctl-under-wine
@@ -21,9 +23,11 @@ wine "$build/bin/velctl.exe" "\$@" 2> >(tr -d '\\r' >&2) | tr -d '\\r'
 WRAP
 chmod +x "$wrapper"
 
+# Each in a network namespace of its own, as CTest runs them: the probe of a unit's new address
+# reaches nothing beyond loopback.
 export VEL_VELCTL_UNDER_TEST=$wrapper
-"$native"/velctl_read_tests
-"$native"/velctl_apply_tests
+tests/lab/lab-run.sh loopback "$native"/velctl_read_tests
+tests/lab/lab-run.sh loopback "$native"/velctl_apply_tests
 
 # What velctl.exe writes itself, without the wrapper's CR stripping: its table reaches a file
 # byte for byte as the native velctl writes it, every line ending in the CSV writer's CR LF

@@ -9,6 +9,7 @@
 #include "core/integer_text.h"
 #include "core/parameter_catalogue.h"
 #include "device/read_out.h"
+#include "site/address_check.h"
 #include "site/edited_list.h"
 #include "site/targets.h"
 #include "site/task_threads.h"
@@ -41,15 +42,10 @@ struct PreparedRow {
     std::vector<PlanRefusal> refusals;
 };
 
-// The unit's own address as a list holds it in its four octet lines.
-std::uint32_t OwnAddress(const core::SettingsList& list)
+// A refusal of a cell by a rule other than the address in use.
+PlanRefusal CellRefusal(int line, std::string column, std::string reason)
 {
-    std::uint32_t address = 0;
-    for (const std::string_view name : core::catalogue::kOwnAddress) {
-        const int octet = std::clamp(core::ToInteger(list.Value(name)).value_or(0), 0, 255);
-        address = address << 8 | static_cast<std::uint32_t>(octet);
-    }
-    return address;
+    return {line, std::move(column), std::move(reason), std::nullopt};
 }
 
 RowOutcome Final(RowStatus status)
@@ -113,7 +109,7 @@ void CheckRecordedCells(const PlanRow& row, const PlanRequest& request, Prepared
                      ", so plan cannot tell whether this cell was changed";
         }
         if (!reason.empty())
-            prepared.refusals.push_back({row.line, cell.column, std::move(reason)});
+            prepared.refusals.push_back(CellRefusal(row.line, cell.column, std::move(reason)));
     }
 }
 
@@ -146,7 +142,7 @@ PreparedRow PrepareRow(const PlanRow& row, const PlanRequest& request, std::stop
         if (shown && cell.value == core::FieldText(*shown, cell.field))
             continue;
         if (!cell.edit) {
-            prepared.refusals.push_back({row.line, cell.field, cell.error});
+            prepared.refusals.push_back(CellRefusal(row.line, cell.field, cell.error));
             continue;
         }
         if (shown) {
@@ -179,7 +175,8 @@ PreparedRow PrepareRow(const PlanRow& row, const PlanRequest& request, std::stop
     const EditedList edited =
         BuildEditedList(prepared.before, kind, edits, prepared.editedFields, request.password);
     if (edited.failure == EditFailure::EditRefused) {
-        prepared.refusals.push_back({row.line, edited.refusedField, edited.refusalReason});
+        prepared.refusals.push_back(
+            CellRefusal(row.line, edited.refusedField, edited.refusalReason));
         return prepared;
     }
     if (edited.failure == EditFailure::UnusableSettings) {
@@ -190,8 +187,8 @@ PreparedRow PrepareRow(const PlanRow& row, const PlanRequest& request, std::stop
     }
     prepared.applyList = edited.applyList;
     // The unit moves when the row gives it another address than the one it has set.
-    const std::uint32_t target = OwnAddress(edited.applyList);
-    if (target != OwnAddress(prepared.before))
+    const std::uint32_t target = UnitAddress(edited.applyList);
+    if (target != UnitAddress(prepared.before))
         prepared.movesTo = target;
     return prepared;
 }
@@ -206,32 +203,82 @@ std::string MoveColumn(const PreparedRow& row)
     return row.editedFields.empty() ? std::string(kAddressColumn) : row.editedFields.front();
 }
 
-// No two rows may send units to one address, nor a unit to the address of a row that keeps
-// it. Automatic addressing (0.0.0.0) is no address of its own.
+// No two rows may send units to one address, nor a unit to the address of another row's unit:
+// one that keeps it, or one that moves away, which may not have moved yet when the first is
+// written. Automatic addressing (0.0.0.0) is no address of its own.
 void CheckSiteAddresses(const std::vector<PlanRow>& rows, std::vector<PreparedRow>& prepared)
 {
-    std::map<std::uint32_t, std::size_t> kept;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!prepared[i].movesTo)
-            kept.emplace(*AddressNumber(rows[i].address), i);
-    }
+    std::map<std::uint32_t, std::size_t> current;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        current.emplace(*AddressNumber(rows[i].address), i);
     std::map<std::uint32_t, std::size_t> movedTo;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::optional<std::uint32_t> target = prepared[i].movesTo;
         if (!target || *target == 0)
             continue;
         const std::string where = AddressText(*target);
-        if (const auto keeper = kept.find(*target); keeper != kept.end()) {
-            prepared[i].refusals.push_back({rows[i].line, MoveColumn(prepared[i]),
-                                            where + " is the address of the unit on line " +
-                                                std::to_string(rows[keeper->second].line) +
-                                                ", which keeps it"});
+        if (const auto holder = current.find(*target); holder != current.end()) {
+            const std::size_t other = holder->second;
+            const std::string line = std::to_string(rows[other].line);
+            prepared[i].refusals.push_back(CellRefusal(
+                rows[i].line, MoveColumn(prepared[i]),
+                prepared[other].movesTo
+                    ? where + " is the address of the unit on line " + line +
+                          ", which moves away in the same plan; move one unit to a free address "
+                          "first"
+                    : where + " is the address of the unit on line " + line + ", which keeps it"));
         } else if (const auto [first, added] = movedTo.emplace(*target, i); !added) {
-            prepared[i].refusals.push_back({rows[i].line, MoveColumn(prepared[i]),
-                                            where +
-                                                " is also the new address of the unit on line " +
-                                                std::to_string(rows[first->second].line)});
+            prepared[i].refusals.push_back(
+                CellRefusal(rows[i].line, MoveColumn(prepared[i]),
+                            where + " is also the new address of the unit on line " +
+                                std::to_string(rows[first->second].line)));
         }
+    }
+}
+
+// The units the plan's moves must not land on besides its own rows: those the caller names and
+// those that answered the search, named by their MACs.
+std::map<std::uint32_t, std::string> KnownUnits(const PlanRequest& request)
+{
+    std::map<std::uint32_t, std::string> known = request.otherUnits;
+    for (const auto& [address, units] : request.answered) {
+        const std::optional<std::uint32_t> number = AddressNumber(address);
+        if (!number || units.empty())
+            continue;
+        std::string macs = "MAC";
+        for (const core::TCEVELDevice& unit : units)
+            macs += (macs.size() == 3 ? " " : ", ") + unit.MACAddress;
+        known.emplace(*number, std::move(macs));
+    }
+    return known;
+}
+
+// Every move must land on a free address: probed all together, once the plan is otherwise
+// sound.
+void CheckAddressesInUse(const std::vector<PlanRow>& rows, std::vector<PreparedRow>& prepared,
+                         const PlanRequest& request, AddressProbe& probe, PlanResult& result)
+{
+    std::vector<AddressMove> moves;
+    std::vector<std::size_t> movers;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (prepared[i].movesTo) {
+            moves.push_back({.own = UnitAddress(prepared[i].before),
+                             .reachedAt = *AddressNumber(rows[i].address),
+                             .to = *prepared[i].movesTo});
+            movers.push_back(i);
+        }
+    }
+    if (moves.empty())
+        return;
+    const AddressCheck check = CheckAddressesFree(moves, KnownUnits(request), probe);
+    result.echoUnavailable = check.echoUnavailable;
+    for (std::size_t k = 0; k < movers.size(); ++k) {
+        if (!check.holders[k])
+            continue;
+        const std::size_t i = movers[k];
+        const AddressHolder& holder = *check.holders[k];
+        prepared[i].refusals.push_back(
+            {rows[i].line, MoveColumn(prepared[i]), AddressInUseReason(holder), holder});
     }
 }
 
@@ -371,7 +418,7 @@ private:
 } // namespace
 
 PlanResult RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
-                   const StopRequests& stop, const PlanCallbacks& callbacks)
+                   AddressProbe& probe, const StopRequests& stop, const PlanCallbacks& callbacks)
 {
     PlanResult result;
     Reporter reporter(rows.size(), callbacks);
@@ -390,6 +437,12 @@ PlanResult RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
         [&] { return !stop.noNewUnits.stop_requested(); });
 
     CheckSiteAddresses(rows, prepared);
+    const auto refused = [&prepared] {
+        return std::ranges::any_of(prepared,
+                                   [](const PreparedRow& row) { return !row.refusals.empty(); });
+    };
+    if (!refused() && !request.allowAddressInUse)
+        CheckAddressesInUse(rows, prepared, request, probe, result);
     for (PreparedRow& row : prepared)
         std::ranges::move(row.refusals, std::back_inserter(result.refusals));
     if (!result.refusals.empty()) {

@@ -10,6 +10,7 @@
 
 #include "core/device_result.h"
 #include "core/discovery_answer.h"
+#include "site/address_check.h"
 #include "site/job_defaults.h"
 #include "site/plan_file.h"
 #include "site/progress.h"
@@ -24,6 +25,12 @@ struct PlanRequest {
     // The units that answered the search, by address. The search runs only when a row gives
     // a MAC or what the search reports (type, version, name).
     std::map<std::string, std::vector<core::TCEVELDevice>> answered;
+    // Units outside the plan that the caller knows, by address, in the caller's words: no row
+    // may move a unit onto one of them.
+    std::map<std::uint32_t, std::string> otherUnits;
+    // Moves onto an address that a unit answered the search on, or that answers the probe,
+    // are written all the same.
+    bool allowAddressInUse = false;
 };
 
 // What became of a row.
@@ -61,16 +68,19 @@ struct RowOutcome {
 };
 
 // A cell that stops the whole plan: an edit the window's rules refuse, two units sent to one
-// address, or a cell that plan cannot write changed.
+// address, a unit sent to an address in use, or a cell that plan cannot write changed.
 struct PlanRefusal {
     int line = 0;
     std::string column;
     std::string reason;
+    // Set when the address the row moves its unit to is in use: what holds it.
+    std::optional<AddressHolder> addressInUse;
 };
 
 struct PlanResult {
     std::vector<PlanRefusal> refusals; // not empty: nothing was written
     std::vector<RowOutcome> outcomes;  // in row order
+    bool echoUnavailable = false;      // the probe of the new addresses asked by TCP only
 };
 
 // onRow is called once for each row with its final outcome, as soon as it is known, in any order;
@@ -89,12 +99,15 @@ struct PlanCallbacks {
 // Runs the plan in two steps. First it reads every row's unit (at most `jobs` at once) and
 // works out the row's edits: the cells that differ from what the window shows after the
 // fill. It checks each edit by the window's rules and the site as a whole (no two rows move
-// units onto one address, or onto the address another row's unit keeps). Only when nothing is
-// refused does the second step start (not in a dry run): it writes each row that changes
+// units onto one address, or onto the address of another row's unit), then, unless the request
+// allows it, that no unit moves onto an address in use: one the search answered on, one of the
+// caller's other units, or one that answers `probe` (asked for all moves at once). Only when
+// nothing is refused does the second step start (not in a dry run): it writes each row that changes
 // something and reads it back, at most `jobs` at once. Rows whose unit could not be read,
 // whose kind or MAC do not fit, are reported and not written. After a stop request no unit is
 // started; rows that never started are reported NotStarted at the end.
 [[nodiscard]] PlanResult RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
-                                 const StopRequests& stop, const PlanCallbacks& callbacks);
+                                 AddressProbe& probe, const StopRequests& stop,
+                                 const PlanCallbacks& callbacks);
 
 } // namespace vel::site

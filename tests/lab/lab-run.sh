@@ -4,7 +4,8 @@
 #   lab-run.sh up PREFIX STATE_DIR N [--no-route]   build lab PREFIX (removing a leftover one)
 #   lab-run.sh down PREFIX STATE_DIR                remove it
 #   lab-run.sh in NETNS CMD...                      run CMD in a lab namespace
-#   lab-run.sh isolated CMD...                      run CMD in a fresh namespace with only lo
+#   lab-run.sh isolated CMD...                      run CMD in a fresh namespace with only lo, down
+#   lab-run.sh loopback CMD...                      run CMD in a fresh namespace with only lo, up
 set -euo pipefail
 lab=$(cd "$(dirname "$0")" && pwd)/netns-lab
 
@@ -46,8 +47,21 @@ isolated)
     shift
     exec unshare --net "$@"
     ;;
+loopback)
+    # Every test suite runs so: whatever it sends to an address beyond loopback (the probe
+    # of a unit's new address, say) goes nowhere. Without root a user namespace lends the rights.
+    shift
+    command -v ip >/dev/null || skip "iproute2 (ip) is not installed"
+    user=()
+    [[ $EUID -eq 0 ]] || user=(--user --map-root-user)
+    unshare "${user[@]}" --net true 2>/dev/null ||
+        skip "the tests run in network namespaces of their own: root or user namespaces needed"
+    # As on a Debian workstation, a program may send an ICMP echo without privileges.
+    exec unshare "${user[@]}" --net sh -c 'ip link set lo up &&
+        echo "0 2147483647" >/proc/sys/net/ipv4/ping_group_range && exec "$@"' sh "$@"
+    ;;
 *)
-    echo "usage: $0 up|down|in|isolated ..." >&2
+    echo "usage: $0 up|down|in|isolated|loopback ..." >&2
     exit 2
     ;;
 esac

@@ -10,6 +10,7 @@
 #include "site/inventory.h"
 #include "site/plan_file.h"
 #include "site/plan_run.h"
+#include "support/probe_double.h"
 #include "support/simulated_unit.h"
 
 // The site engine itself, its worker threads against simulated units on loopback addresses
@@ -51,6 +52,7 @@ protected:
 
     static inline test::SimulatedUnit* s_units = nullptr;
     static inline bool s_ready = false;
+    test::ProbeDouble m_probe;
 };
 
 std::vector<PlanRow> Rows(const std::string& text)
@@ -153,7 +155,7 @@ TEST_F(SiteEngine, PlanStartsNoUnitOnceStopped)
     const std::string postsBefore = Posts();
     std::vector<std::size_t> reported;
     const PlanResult result =
-        RunPlan(rows, Request(), {.noNewUnits = stopped.get_token(), .cutReads = {}},
+        RunPlan(rows, Request(), m_probe, {.noNewUnits = stopped.get_token(), .cutReads = {}},
                 {.onRow = [&](std::size_t i, const RowOutcome&) { reported.push_back(i); },
                  .onWriteStarted = {},
                  .progress = {}});
@@ -177,7 +179,7 @@ TEST_F(SiteEngine, PlanWritesEachChangedRowOnceAndVerifiesIt)
     std::size_t reading = 0;
     std::size_t writing = 0;
     const PlanResult result =
-        RunPlan(Rows(text), Request(3), {},
+        RunPlan(Rows(text), Request(3), m_probe, {},
                 {.onRow = [&](std::size_t i, const RowOutcome&) { reported.push_back(i); },
                  .onWriteStarted = [&](std::size_t i) { writes.push_back(i); },
                  .progress =
@@ -215,7 +217,7 @@ TEST_F(SiteEngine, PlanWritesEachChangedRowOnceAndVerifiesIt)
     }
 
     // The same plan again changes nothing: every row is unchanged and nothing is posted.
-    const PlanResult again = RunPlan(Rows(text), Request(3), {}, {});
+    const PlanResult again = RunPlan(Rows(text), Request(3), m_probe, {}, {});
     for (std::size_t i = 0; i < again.outcomes.size(); ++i) {
         if (i != 3) {
             EXPECT_EQ(again.outcomes[i].status, RowStatus::Unchanged) << i;
@@ -232,7 +234,7 @@ TEST_F(SiteEngine, RefusedPlanWritesNothingAndNamesEveryLine)
                                            "127.16.10.4,,hall 4!\n");
     const std::string postsBefore = Posts();
     std::size_t reported = 0;
-    const PlanResult result = RunPlan(rows, Request(), {},
+    const PlanResult result = RunPlan(rows, Request(), m_probe, {},
                                       {.onRow = [&](std::size_t, const RowOutcome&) { ++reported; },
                                        .onWriteStarted = {},
                                        .progress = {}});
@@ -246,6 +248,70 @@ TEST_F(SiteEngine, RefusedPlanWritesNothingAndNamesEveryLine)
     EXPECT_EQ(result.refusals[1].column, "DHCPNameEdit");
     EXPECT_EQ(reported, 0u);
     EXPECT_EQ(Posts(), postsBefore);
+}
+
+// After the plan's own rows, a move must not land on a unit the search answered for, one the
+// caller knows, or an address that answers the probe: all asked in one probe, nothing written.
+TEST_F(SiteEngine, PlanMovesNoUnitOntoAnAddressInUse)
+{
+    const std::vector<PlanRow> rows = Rows("address,NewIPAddressEdit\n"
+                                           "127.16.10.2,192.168.0.77\n"
+                                           "127.16.10.3,192.168.0.78\n"
+                                           "127.16.10.4,192.168.0.79\n"
+                                           "127.16.10.6,192.168.0.80\n");
+    PlanRequest request = Request();
+    core::TCEVELDevice answered;
+    answered.IPAddress = "192.168.0.78";
+    answered.MACAddress = "00:0e:4f:00:00:78";
+    request.answered[answered.IPAddress].push_back(answered);
+    request.otherUnits[*AddressNumber("192.168.0.79")] = "the unit in row 9";
+    m_probe.answers[*AddressNumber("192.168.0.77")] = {.port = 80, .echo = false};
+    const std::string postsBefore = Posts();
+
+    const PlanResult result = RunPlan(rows, request, m_probe, {}, {});
+    ASSERT_EQ(result.refusals.size(), 3u);
+    const struct {
+        int line;
+        std::string reason;
+    } expected[] = {
+        {2, "192.168.0.77 is in use (answers on port 80)"},
+        {3, "192.168.0.78 is in use (MAC 00:0e:4f:00:00:78)"},
+        {4, "192.168.0.79 is in use (the unit in row 9)"},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(result.refusals[i].line, expected[i].line);
+        EXPECT_EQ(result.refusals[i].column, "NewIPAddressEdit");
+        EXPECT_EQ(result.refusals[i].reason, expected[i].reason);
+        EXPECT_TRUE(result.refusals[i].addressInUse.has_value());
+    }
+    ASSERT_EQ(m_probe.asked.size(), 1u);
+    EXPECT_EQ(m_probe.asked[0], (std::vector<std::uint32_t>{*AddressNumber("192.168.0.77"),
+                                                            *AddressNumber("192.168.0.80")}));
+    EXPECT_EQ(Posts(), postsBefore);
+
+    // The override asks nothing and lets the plan through.
+    request.allowAddressInUse = true;
+    request.dryRun = true;
+    const PlanResult allowed = RunPlan(rows, request, m_probe, {}, {});
+    EXPECT_TRUE(allowed.refusals.empty());
+    for (const RowOutcome& outcome : allowed.outcomes)
+        EXPECT_EQ(outcome.status, RowStatus::WouldWrite);
+    EXPECT_EQ(m_probe.asked.size(), 1u);
+    EXPECT_EQ(Posts(), postsBefore);
+}
+
+TEST_F(SiteEngine, UnitsThatSwapAddressesAreRefused)
+{
+    const std::vector<PlanRow> rows = Rows("address,NewIPAddressEdit,NewGWEdit\n"
+                                           "127.16.10.2,127.16.10.3,127.16.10.1\n"
+                                           "127.16.10.3,127.16.10.2,127.16.10.1\n");
+    const PlanResult result = RunPlan(rows, Request(), m_probe, {}, {});
+    ASSERT_EQ(result.refusals.size(), 2u);
+    EXPECT_EQ(result.refusals[0].reason,
+              "127.16.10.3 is the address of the unit on line 3, which moves away in the same "
+              "plan; move one unit to a free address first");
+    EXPECT_FALSE(result.refusals[0].addressInUse.has_value());
+    EXPECT_TRUE(m_probe.asked.empty());
 }
 
 } // namespace

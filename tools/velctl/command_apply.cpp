@@ -4,14 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "core/address_rules.h"
 #include "core/apply_list.h"
 #include "core/byte_escaping.h"
 #include "core/device_result.h"
 #include "core/field_edit.h"
 #include "core/parameter_catalogue.h"
 #include "core/vel_type.h"
+#include "site/address_check.h"
 #include "site/backup.h"
 #include "site/edited_list.h"
+#include "site/restore.h"
+#include "site/targets.h"
 #include "velctl/commands.h"
 #include "velctl/output.h"
 #include "velctl/shared_steps.h"
@@ -27,6 +31,7 @@ constexpr std::string_view kHiddenValue = "***";
 struct ApplyRequest {
     std::string_view address;
     bool dryRun = false;
+    bool allowAddressInUse = false;
     std::optional<std::string> backupFile;
     std::vector<core::FieldEdit> edits;
     std::vector<std::string> editedFields;
@@ -45,6 +50,8 @@ ParsedArguments<ApplyRequest> ParseArguments(std::span<const std::string_view> a
         const std::string_view arg = args[i];
         if (arg == kDryRun) {
             request.dryRun = true;
+        } else if (arg == kAllowAddressInUse) {
+            request.allowAddressInUse = true;
         } else if (arg == kFrom) {
             if (i + 1 == args.size() || request.backupFile)
                 return Parsed::Bad();
@@ -95,16 +102,81 @@ void PrintList(const core::SettingsList& list)
     Print(text);
 }
 
-int Write(std::string_view address, const core::SettingsList& list, const std::string& password)
+// A post answered with a status other than 2xx is a failed write: the unit may or may not
+// have taken the values, and a script must not go on as if it had.
+int WriteOutcome(core::DeviceResult code, int httpStatus)
 {
-    const site::WriteResult result = site::WriteApplyList(std::string(address), list, password);
-    // Unlike the window, a script is also told of a write that may have been taken: it fails.
-    if (result.code != core::DeviceResult::Ok)
-        PrintError(core::DeviceResultMessage(result.code), "\n");
-    else if (!result.Successful())
-        // The unit may still have taken the values; the operator learns it did not say so.
-        PrintError("velctl: the unit answered the write with HTTP status ", result.status, "\n");
-    return static_cast<int>(result.code);
+    if (code != core::DeviceResult::Ok) {
+        PrintError(core::DeviceResultMessage(code), "\n");
+        return static_cast<int>(code);
+    }
+    if (httpStatus < 200 || httpStatus > 299) {
+        PrintError("velctl: the unit answered the write with HTTP status ", httpStatus,
+                   "; it may or may not have taken the values\n");
+        return static_cast<int>(core::DeviceResult::OtherFailure);
+    }
+    return kExitOk;
+}
+
+int EditFailureExit(site::EditFailure failure, const std::string& error)
+{
+    // The text may quote a value from the unit or the file.
+    PrintError(core::EscapeControlBytes(error), "\n");
+    return failure == site::EditFailure::EditRefused ? kExitUsage : kExitUnusableSettings;
+}
+
+int AddressInUseExit(const site::AddressHolder& holder)
+{
+    PrintError("velctl: ", site::AddressInUseReason(holder), "; nothing was written (",
+               kAllowAddressInUse, " writes all the same)\n");
+    return kExitAddressInUse;
+}
+
+// apply --from: the backup goes on as the site window restores it.
+int Restore(const GlobalOptions& options, const ApplyRequest& request,
+            const core::SettingsList& backup)
+{
+    // Checked before the password is looked up: a bad address needs nothing else.
+    if (!core::IsValidIpAddress(request.address)) {
+        PrintError(core::kMessageBadAddress, "\n");
+        return kExitUsage;
+    }
+    site::RestoreRequest restore{.address = std::string(request.address),
+                                 .backup = backup,
+                                 .edits = request.edits,
+                                 .editedFields = request.editedFields,
+                                 .password = {},
+                                 .dryRun = request.dryRun,
+                                 .allowAddressInUse = request.allowAddressInUse,
+                                 .knownUnits = {}};
+    if (!LoadPassword(options, restore.password))
+        return kExitNoPassword;
+    site::NetworkAddressProbe probe;
+    const site::RestoreResult result = site::RestoreBackup(restore, probe);
+    if (result.echoUnavailable)
+        PrintEchoUnavailable();
+    using Status = site::RestoreResult::Status;
+    switch (result.status) {
+    case Status::ReadFailed:
+        PrintError(result.detail, "\n");
+        return static_cast<int>(result.device);
+    case Status::KindMismatch:
+        PrintError("velctl: the backup is of kind ", result.backupKind, ", the unit at ",
+                   request.address, " of kind ", result.unitKind, "; nothing was written\n");
+        return kExitKindMismatch;
+    case Status::Refused:
+        return EditFailureExit(result.refusal, result.detail);
+    case Status::AddressInUse:
+        return AddressInUseExit(*result.holder);
+    case Status::WouldWrite:
+        PrintList(result.applyList);
+        return kExitOk;
+    case Status::Written:
+    case Status::WriteFailed:
+        break;
+    }
+    PrintList(result.applyList);
+    return WriteOutcome(result.device, result.httpStatus);
 }
 
 int RunApply(const GlobalOptions& options, std::span<const std::string_view> args)
@@ -113,35 +185,36 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
     if (const std::optional<int> exit = HelpOrUsageError(parsed, kApplyCommand))
         return *exit;
     const ApplyRequest& request = parsed.request;
-    std::optional<core::SettingsList> backup;
     if (request.backupFile) {
-        backup = LoadBackup(*request.backupFile);
-        if (!backup)
-            return kExitUsage;
+        const std::optional<core::SettingsList> backup = LoadBackup(*request.backupFile);
+        return backup ? Restore(options, request, *backup) : kExitUsage;
     }
     core::SettingsList readList;
     std::string password;
     if (const int failure = ReadUnit(options, request.address, readList, password); failure != 0)
         return failure;
-
     const core::TVelType kind = core::GetVelType(readList);
-    if (backup && core::GetVelType(*backup) != kind) {
-        PrintError("velctl: the backup is of kind ", backup->Value(core::catalogue::kVelType),
-                   ", the unit at ", request.address, " of kind ",
-                   readList.Value(core::catalogue::kVelType), "; nothing was written\n");
-        return kExitKindMismatch;
-    }
-    // A restore fills the fields from the backup instead of the unit.
-    const site::EditedList edited = site::BuildEditedList(
-        backup ? *backup : readList, kind, request.edits, request.editedFields, password);
-    if (edited.failure != site::EditFailure::None) {
-        // The text may quote a value from the unit or the file.
-        PrintError(core::EscapeControlBytes(edited.error), "\n");
-        return edited.failure == site::EditFailure::EditRefused ? kExitUsage
-                                                                : kExitUnusableSettings;
+    const site::EditedList edited =
+        site::BuildEditedList(readList, kind, request.edits, request.editedFields, password);
+    if (edited.failure != site::EditFailure::None)
+        return EditFailureExit(edited.failure, edited.error);
+    if (!request.allowAddressInUse) {
+        const site::AddressMove move{.own = site::UnitAddress(readList),
+                                     .reachedAt = site::AddressNumber(request.address).value_or(0),
+                                     .to = site::UnitAddress(edited.applyList)};
+        site::NetworkAddressProbe probe;
+        const site::AddressCheck check = site::CheckAddressesFree({move}, {}, probe);
+        if (check.echoUnavailable)
+            PrintEchoUnavailable();
+        if (check.holders.front())
+            return AddressInUseExit(*check.holders.front());
     }
     PrintList(edited.applyList);
-    return request.dryRun ? kExitOk : Write(request.address, edited.applyList, password);
+    if (request.dryRun)
+        return kExitOk;
+    const site::WriteResult written =
+        site::WriteApplyList(std::string(request.address), edited.applyList, password);
+    return WriteOutcome(written.code, written.status);
 }
 
 } // namespace
@@ -149,7 +222,7 @@ int RunApply(const GlobalOptions& options, std::span<const std::string_view> arg
 const Command kApplyCommand = {
     "apply",
     "edits and writes a unit as the window does",
-    R"(apply ADDRESS [--from FILE] [--dry-run] [FIELD=VALUE ...]
+    R"(apply ADDRESS [--from FILE] [--dry-run] [--allow-address-in-use] [FIELD=VALUE ...]
     Reads the unit, fills the window's fields from it, applies each FIELD=VALUE in the
     order given as an operator's edit, prints the list that "Применить" would write
     (password values as ***) and, without --dry-run, writes it to the unit. Every
@@ -171,12 +244,16 @@ const Command kApplyCommand = {
     empty or in the unit's subnet, a DNS server empty or an address, and a stream address
     of the stream type chosen (the terminal's addresses are written with
     IsIpAddressStatic=1 only; an address or mask edit re-checks the gateway).
+    When the write gives the unit a new address (an edit, or FILE's address), the address
+    must be free ("Addresses in use" in velctl --help): else exit 9, naming what answered, and
+    nothing is written (--dry-run checks too); --allow-address-in-use makes no such check.
     Exit codes as for read; 6 when the unit's (or FILE's) values hold an address or a
     number the window cannot take, or lack any of the unit's address, mask or gateway
     octets (the reason on stderr; nothing is written);
-    after the read, 0 when the unit took the write (a status other than 2xx is named on
-    stderr), 1 when it refused the password ("Ошибка авторизации"), 2 to 4 for other
-    write failures; 64 for a bad FIELD=VALUE (naming the field, and the unit's kind for a
+    after the read, 0 when the unit took the write, 1 when it refused the password
+    ("Ошибка авторизации"), 2 to 4 for other write failures: 4 also when the unit answered
+    the write with a status other than 2xx (named on stderr: it may or may not have taken
+    the values); 9 when the new address is in use; 64 for a bad FIELD=VALUE (naming the field, and the unit's kind for a
     field it does not write), or a FILE that is not a settings list (a missing or unknown
     name, a line without "=", a bad \xHH escape, a value no unit gives: the line and the
     setting named) or not a regular file of at most 16 MiB, before anything is sent;

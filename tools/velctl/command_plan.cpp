@@ -24,6 +24,7 @@ namespace {
 struct PlanArguments {
     std::string file;
     bool dryRun = false;
+    bool allowAddressInUse = false;
     int jobs = site::kPlanJobs;
     int seconds = site::kSearchSeconds;
 };
@@ -40,6 +41,8 @@ ParsedArguments<PlanArguments> ParseArguments(std::span<const std::string_view> 
             return Parsed::Help();
         if (arg == "--dry-run") {
             request.dryRun = true;
+        } else if (arg == kAllowAddressInUse) {
+            request.allowAddressInUse = true;
         } else if (TakenOption taken = TakeJobsOrSeconds(args, i, request.jobs, request.seconds);
                    taken.taken != OptionTaken::No) {
             if (taken.taken == OptionTaken::Bad)
@@ -159,6 +162,7 @@ int RunPlan(const GlobalOptions& options, std::span<const std::string_view> args
     site::PlanRequest request;
     request.dryRun = parsed.dryRun;
     request.jobs = parsed.jobs;
+    request.allowAddressInUse = parsed.allowAddressInUse;
     if (!LoadPassword(options, request.password))
         return kExitNoPassword;
 
@@ -177,14 +181,21 @@ int RunPlan(const GlobalOptions& options, std::span<const std::string_view> args
         .onWriteStarted = [&table](std::size_t i) { table.WriteStarted(i); },
         .progress = [&output](const site::Progress& state) { output.Progress(state); },
     };
-    const site::PlanResult result = site::RunPlan(plan.rows, request, stop, callbacks);
+    site::NetworkAddressProbe probe;
+    const site::PlanResult result = site::RunPlan(plan.rows, request, probe, stop, callbacks);
     progress.Finish();
+    if (result.echoUnavailable)
+        PrintEchoUnavailable();
     if (!result.refusals.empty()) {
         for (const site::PlanRefusal& refusal : result.refusals)
             PrintError("velctl: ", parsed.file, " line ", refusal.line, ", column ", refusal.column,
                        ": ", refusal.reason, "\n");
         PrintError("velctl: the plan was refused; nothing was written\n");
-        return kExitUsage;
+        const bool onlyAddressesInUse =
+            std::ranges::all_of(result.refusals, [](const site::PlanRefusal& refusal) {
+                return refusal.addressInUse.has_value();
+            });
+        return onlyAddressesInUse ? kExitAddressInUse : kExitUsage;
     }
     table.Header();
     if (interruption.Requested())
@@ -197,7 +208,7 @@ int RunPlan(const GlobalOptions& options, std::span<const std::string_view> args
 const Command kPlanCommand = {
     "plan",
     "writes a site plan, row by row",
-    R"(plan [--jobs N] [--dry-run] [--seconds S] PLAN.csv
+    R"(plan [--jobs N] [--dry-run] [--allow-address-in-use] [--seconds S] PLAN.csv
     Applies the site's planned settings, one unit per row, at most N units at once
     (1 to 256, default 8). PLAN.csv: a regular file of at most 16 MiB, RFC 4180 with LF or
     CRLF line ends, in UTF-8 (with or without BOM) or, when it is not UTF-8, Windows-1251
@@ -221,8 +232,15 @@ const Command kPlanCommand = {
     rows may move units onto one address, nor a unit onto the address of another row's
     unit that keeps it. A cell of a recording column that differs from what the unit or
     the search has is refused too. Any refusal exits 64 naming each line and column, and
-    nothing is written. Only then does the second step write each row that changes
-    something and read it back; --dry-run stops after the first step.
+    nothing is written. A row that moves its unit onto the address of another row's unit
+    is refused, also when that unit moves away in the same plan (two units that swap
+    addresses): move one of them to a free address first.
+    When the plan is otherwise sound, every new address is checked to be free ("Addresses in use" in
+    velctl --help, the search's answers counting as known units); an address in use
+    exits 9, naming each line and column and what holds the address, and nothing is
+    written (--dry-run checks too). --allow-address-in-use makes no such check.
+    Only then does the second step write each row that changes something and read it back;
+    --dry-run stops after the first step.
     When any row gives a mac (or type, version, name), one search runs first (S seconds,
     default 2), and a row with a mac is written only if its address is answered by that
     MAC and no other.
@@ -238,7 +256,7 @@ const Command kPlanCommand = {
     and are printed, then the rows not started. A second one ends plan at once: a row
     being written is printed as interrupted (the unit may or may not have taken it).
     Exit 0 when every row has result 0 and none is verified=no; 1 otherwise; 64 for a bad
-    plan, a refused edit or option; 65 when no device password can be had; 128 + the
+    plan, a refused edit or option; 9 when only addresses in use refused the plan; 65 when no device password can be had; 128 + the
     signal's number after a signal (130 after Ctrl+C).)",
     RunPlan,
 };

@@ -15,6 +15,9 @@ inline constexpr int kExitUnusableSettings = 6;
 inline constexpr int kExitKindMismatch = 7;
 // A plan row whose address is not answered by its MAC alone.
 inline constexpr int kExitMacMismatch = 8;
+// A unit would be given an address that another unit holds or that answers on the network:
+// nothing was written.
+inline constexpr int kExitAddressInUse = 9;
 // A bad argument, file or edit: nothing was sent (or, for plan, nothing was written).
 inline constexpr int kExitUsage = 64;
 inline constexpr int kExitNoPassword = 65;

@@ -41,6 +41,16 @@ the byte 0x7F and the backslash written as \xHH (two lowercase hex digits), so n
 can add a line or reach the terminal as a control sequence; all other bytes (UTF-8 or
 Windows-1251 names) are printed as they are. apply --from FILE reads the same escapes back.
 
+Addresses in use: before apply or plan gives a unit a new address, velctl checks that the
+address is free. It must not be the address of another unit velctl knows of (a plan's rows,
+the units that answered plan's search), and nothing may answer there from this computer
+within 1 s: a TCP connect to port 65480 or 80 that is taken or refused, or an ICMP echo
+reply (sent where the system lets a program without privileges send one; where it does not,
+stderr says so once and TCP alone decides). Silence counts as free: a unit that is switched
+off cannot be told from no unit. An address in use exits 9, naming what holds it, before
+anything is written. --allow-address-in-use (apply, plan) makes no such check, for a probe
+known to be wrong (a firewall that answers for every address, say).
+
 Exit 65 for every command that needs the device password when there is no usable one.
 
 )";

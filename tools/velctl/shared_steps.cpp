@@ -37,6 +37,12 @@ void PrintUnit(const core::TCEVELDevice& device)
 
 } // namespace
 
+void PrintEchoUnavailable()
+{
+    PrintError("velctl: no ICMP echo can be sent from here without privileges; new addresses were "
+               "probed by TCP alone\n");
+}
+
 bool LoadPassword(const GlobalOptions& options, std::string& password)
 {
     if (!options.passwordFile.empty()) {

@@ -13,6 +13,12 @@
 // The steps that more than one command takes, each telling its failures on stderr.
 namespace vel::velctl {
 
+// The option of apply and plan that writes onto an address in use all the same.
+inline constexpr std::string_view kAllowAddressInUse = "--allow-address-in-use";
+
+// Says that the probe of new addresses could send no ICMP echo and asked by TCP alone.
+void PrintEchoUnavailable();
+
 // Reads the device password as the options say; on failure prints why and gives false.
 bool LoadPassword(const GlobalOptions& options, std::string& password);
 

@@ -95,8 +95,25 @@ bool RowOutcomeSucceeded(const site::RowOutcome& outcome)
     }
 }
 
+QString AddressInUseText(const site::AddressHolder& holder)
+{
+    QString what;
+    if (holder.knownUnit)
+        what = QString::fromStdString(*holder.knownUnit);
+    else if (holder.answer.port != 0)
+        what = QStringLiteral("отвечает на порту %1").arg(holder.answer.port);
+    else
+        what = QStringLiteral("отвечает на ping");
+    return QStringLiteral("Адрес %1 занят (%2)")
+        .arg(QString::fromStdString(site::AddressText(holder.address)), what);
+}
+
 QString PlanRefusalText(const site::PlanRefusal& refusal)
 {
+    if (refusal.addressInUse)
+        return QStringLiteral("Строка %1, поле %2: %3")
+            .arg(refusal.line)
+            .arg(QString::fromStdString(refusal.column), AddressInUseText(*refusal.addressInUse));
     return QStringLiteral("Строка %1, поле %2: %3")
         .arg(refusal.line)
         .arg(QString::fromStdString(refusal.column), QString::fromStdString(refusal.reason));

@@ -11,6 +11,8 @@ namespace vel::gui {
 [[nodiscard]] QString RowOutcomeText(const site::RowOutcome& outcome, const site::PlanRow& row);
 // Whether the row ended as the operator asked: written and shown, unchanged, or a dry run's.
 [[nodiscard]] bool RowOutcomeSucceeded(const site::RowOutcome& outcome);
+// What holds an address a unit was to be moved to.
+[[nodiscard]] QString AddressInUseText(const site::AddressHolder& holder);
 // Why the plan as a whole wrote nothing.
 [[nodiscard]] QString PlanRefusalText(const site::PlanRefusal& refusal);
 

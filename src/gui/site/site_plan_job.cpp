@@ -37,8 +37,9 @@ bool SitePlanJob::Start(std::vector<site::PlanRow> rows, site::PlanRequest reque
             // Only new units stop: a read cut short would leave its row unknown, and a write
             // always finishes.
             const site::StopRequests requests{.noNewUnits = stop, .cutReads = {}};
+            site::NetworkAddressProbe probe;
             return site::RunPlan(
-                rows, request, requests,
+                rows, request, probe, requests,
                 {.onRow =
                      [&report](std::size_t row, const site::RowOutcome& outcome) {
                          report(RowDone{row, outcome});

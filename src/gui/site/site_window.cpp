@@ -127,6 +127,9 @@ QString RestoreResultText(const site::RestoreResult& result)
                  QString::fromStdString(result.unitKind));
     case Status::Refused:
         return QStringLiteral("Ничего не записано: ") + QString::fromStdString(result.detail);
+    case Status::AddressInUse:
+        return AddressInUseText(*result.holder) + QStringLiteral(": ничего не записано");
+    case Status::WouldWrite:
     case Status::WriteFailed:
         break;
     }
@@ -272,6 +275,21 @@ std::vector<int> SiteWindow::SelectedRows() const
         rows.push_back(m_proxy->mapToSource(index).row());
     std::ranges::sort(rows);
     return rows;
+}
+
+std::map<std::uint32_t, std::string> SiteWindow::TableUnits(const std::string& except) const
+{
+    std::map<std::uint32_t, std::string> units;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const site::InventoryRow& read = m_model->Read(row);
+        const bool answered = read.result == core::DeviceResult::Ok || read.identity;
+        if (!answered || site::AddressText(read.address) == except)
+            continue;
+        units.emplace(read.address, read.identity && !read.identity->MACAddress.empty()
+                                        ? "MAC " + read.identity->MACAddress
+                                        : std::string("блок в таблице"));
+    }
+    return units;
 }
 
 std::vector<site::InventoryRow> SiteWindow::SelectedReads() const
@@ -596,6 +614,7 @@ void SiteWindow::StartPlan(site::ParsedPlan plan)
             request.password = *password;
             for (const core::TCEVELDevice& unit : m_searchUnits)
                 request.answered[unit.IPAddress].push_back(unit);
+            request.otherUnits = TableUnits();
             m_plan = std::move(plan);
             m_planPassword = *password;
             m_writeOutcomes.clear();
@@ -801,30 +820,38 @@ bool SiteWindow::RestoreSelected(const QString& backupPath, const QString& addre
         return false;
     }
     const std::string target = site::AddressText(units.front().address);
-    m_devicePassword.EnsureKnown(
-        this, [this, target, settings = std::move(*backup), edits = std::move(edits),
-               fields = std::move(fields)](const std::optional<std::string>& password) {
-            if (!password || Busy())
-                return;
-            m_restoring = true;
-            ShowBusy(true);
-            m_tasks->RunThenCallback(
-                [=, password = *password](std::stop_token) {
-                    return site::RestoreBackup(target, settings, edits, fields, password);
-                },
-                [this, target](const site::RestoreResult& result) {
-                    m_restoring = false;
-                    ShowBusy(false);
-                    const bool written = result.status == site::RestoreResult::Status::Written;
-                    if (const int at = m_model->RowOf(target); at >= 0)
-                        m_model->SetOutcome(at, RestoreResultText(result), !written);
-                    if (!written)
-                        ShowError(this, RestoreResultText(result));
-                    Q_EMIT workEnded();
-                    if (m_closeAfterWork)
-                        close();
-                });
-        });
+    m_devicePassword.EnsureKnown(this, [this, target, settings = std::move(*backup),
+                                        edits = std::move(edits), fields = std::move(fields)](
+                                           const std::optional<std::string>& password) {
+        if (!password || Busy())
+            return;
+        m_restoring = true;
+        ShowBusy(true);
+        m_tasks->RunThenCallback(
+            [request = site::RestoreRequest{.address = target,
+                                            .backup = settings,
+                                            .edits = edits,
+                                            .editedFields = fields,
+                                            .password = *password,
+                                            .dryRun = false,
+                                            .allowAddressInUse = false,
+                                            .knownUnits = TableUnits(target)}](std::stop_token) {
+                site::NetworkAddressProbe probe;
+                return site::RestoreBackup(request, probe);
+            },
+            [this, target](const site::RestoreResult& result) {
+                m_restoring = false;
+                ShowBusy(false);
+                const bool written = result.status == site::RestoreResult::Status::Written;
+                if (const int at = m_model->RowOf(target); at >= 0)
+                    m_model->SetOutcome(at, RestoreResultText(result), !written);
+                if (!written)
+                    ShowError(this, RestoreResultText(result));
+                Q_EMIT workEnded();
+                if (m_closeAfterWork)
+                    close();
+            });
+    });
     return true;
 }
 

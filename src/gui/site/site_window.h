@@ -127,6 +127,10 @@ private:
     void OpenWebPage();
 
     [[nodiscard]] std::vector<site::InventoryRow> SelectedReads() const;
+    // The units of the table that a write must not move another unit onto, by address, named
+    // by their MACs where known; all but the unit at `except`.
+    [[nodiscard]] std::map<std::uint32_t, std::string>
+    TableUnits(const std::string& except = {}) const;
     // A backup file's settings; nullopt, with the reason shown, when it is none.
     [[nodiscard]] std::optional<core::SettingsList> LoadBackup(const QString& path);
     void RestoreState();

@@ -292,5 +292,46 @@ TEST_F(VelctlApply, ValuesTheWindowCannotTakeEndBeforeTheList)
         EXPECT_EQ(ReadFile(unit->PostLog()), "");
 }
 
+// The suite runs in a network namespace of its own: another unit's address connects, an address
+// where nothing listens refuses (both in use), and a network without a route is free.
+TEST_F(VelctlApply, NewAddressInUseIsRefusedBeforeAnythingIsWritten)
+{
+    START_UNIT(unit, "127.0.86.20", "terminal");
+    START_UNIT(other, "127.0.86.21", "terminal");
+    const std::string nothingWritten =
+        "; nothing was written (--allow-address-in-use writes all the same)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } refused[] = {
+        {{"NewIPAddressEdit=127.0.86.21", "NewGWEdit="},
+         "velctl: 127.0.86.21 is in use (answers on port 65480)" + nothingWritten},
+        {{"--dry-run", "NewIPAddressEdit=127.0.86.21", "NewGWEdit="},
+         "velctl: 127.0.86.21 is in use (answers on port 65480)" + nothingWritten},
+        {{"NewIPAddressEdit=127.0.86.22", "NewGWEdit="},
+         "velctl: 127.0.86.22 is in use (answers on port 65480)" + nothingWritten},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args = {"apply", "127.0.86.20"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult result = Velctl(args);
+        EXPECT_EQ(result.exitCode, 9) << c.args.front() << ": " << result.err;
+        EXPECT_TRUE(result.err.ends_with(c.error)) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(ReadFile(unit->PostLog()), "");
+
+    const ProcessResult free =
+        Velctl({"apply", "127.0.86.20", "--dry-run", "NewIPAddressEdit=203.0.113.9", "NewGWEdit="});
+    EXPECT_EQ(free.exitCode, 0) << free.err;
+    EXPECT_TRUE(HasLine(free.out, "B0=203")) << free.out;
+
+    const ProcessResult forced = Velctl({"apply", "127.0.86.20", "--allow-address-in-use",
+                                         "NewIPAddressEdit=127.0.86.21", "NewGWEdit="});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_NE(ReadFile(unit->PostLog()).find("&B0=127&B1=0&B2=86&B3=21&"), std::string::npos);
+    EXPECT_EQ(ReadFile(other->PostLog()), "");
+}
+
 } // namespace
 } // namespace vel::test

@@ -32,11 +32,13 @@ std::string Synopsis(const std::string& command, const std::string& arguments)
 const std::string kGlobalSynopsis =
     "Usage: velctl [--password-file FILE] COMMAND ... (velctl --help lists the commands)\n";
 const std::string kRead = Synopsis("read", "ADDRESS");
-const std::string kApply = Synopsis("apply", "ADDRESS [--from FILE] [--dry-run] [FIELD=VALUE ...]");
+const std::string kApply = Synopsis(
+    "apply", "ADDRESS [--from FILE] [--dry-run] [--allow-address-in-use] [FIELD=VALUE ...]");
 const std::string kDiscover = Synopsis("discover", "[--seconds N]");
 const std::string kInventory =
     Synopsis("inventory", "[--jobs N] [--seconds S] [--excel] TARGET...");
-const std::string kPlan = Synopsis("plan", "[--jobs N] [--dry-run] [--seconds S] PLAN.csv");
+const std::string kPlan =
+    Synopsis("plan", "[--jobs N] [--dry-run] [--allow-address-in-use] [--seconds S] PLAN.csv");
 
 TEST(VelctlCommandLine, EveryUsageErrorSaysWhyThenTheSynopsisAndExits64)
 {

@@ -239,7 +239,8 @@ TEST_F(VelctlHostile, PageWithoutTheUnitsAddressesReadsButWritesNothing)
     RunScenarios("apply", writes, 45);
 }
 
-TEST_F(VelctlHostile, WriteAnswerOtherThanSuccessIsNamedOnStderr)
+// The unit may or may not have taken a write it answers with an error: a script must not go on.
+TEST_F(VelctlHostile, WriteAnsweredWithOtherThanSuccessFailsNamingTheStatus)
 {
     const auto t = UnitKind::Terminal;
     const std::string page = Ok(ConfigPage(UsualFields(t)));
@@ -248,19 +249,19 @@ TEST_F(VelctlHostile, WriteAnswerOtherThanSuccessIsNamedOnStderr)
                      {"server error",
                       UnitReplies(page, t, HttpAnswer(500, "Internal Server Error", "")),
                       {},
-                      0,
+                      4,
                       {"HTTP status 500"},
                       1},
                      {"forbidden",
                       UnitReplies(page, t, HttpAnswer(403, "Forbidden", "")),
                       {},
-                      0,
+                      4,
                       {"HTTP status 403"},
                       1},
                      {"redirect",
                       UnitReplies(page, t, HttpAnswer(302, "Found", "", "Location: /\r\n")),
                       {},
-                      0,
+                      4,
                       {"HTTP status 302"},
                       1},
                      {"chunked answer with a trailer",

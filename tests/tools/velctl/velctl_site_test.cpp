@@ -147,11 +147,12 @@ TEST_F(VelctlSite, HelpDescribesTheSiteCommands)
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text :
          {"inventory [--jobs N] [--seconds S] [--excel] TARGET...",
-          "plan [--jobs N] [--dry-run] [--seconds S] PLAN.csv",
-          "apply ADDRESS [--from FILE] [--dry-run] [FIELD=VALUE ...]",
-          "address,mac,type,version,name,result,message", "address,result,message,verified",
-          "10.0.0.5-10.0.0.40", "10.0.1.0/24", "discover", "65 when no device password",
-          "\"not started\"", "130 after Ctrl+C", "7 when FILE's VELTYPE", "8 the MAC check",
+          "plan [--jobs N] [--dry-run] [--allow-address-in-use] [--seconds S] PLAN.csv",
+          "apply ADDRESS [--from FILE] [--dry-run] [--allow-address-in-use] [FIELD=VALUE ...]",
+          "Addresses in use:", "exits 9", "address,mac,type,version,name,result,message",
+          "address,result,message,verified", "10.0.0.5-10.0.0.40", "10.0.1.0/24", "discover",
+          "65 when no device password", "\"not started\"", "130 after Ctrl+C",
+          "7 when FILE's VELTYPE", "8 the MAC check",
           "velctl: address A is answered by MAC1, MAC2"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
@@ -386,6 +387,62 @@ TEST_F(VelctlSite, RestoreWritesTheBackupsValuesOntoAUnitOfTheSameKind)
     EXPECT_EQ(folder.exitCode, 64);
     EXPECT_NE(folder.err.find("it is a directory"), std::string::npos) << folder.err;
     EXPECT_EQ(Lines(ReadFile(site.terminals.postLog)).size(), 1u);
+}
+
+// No unit is moved onto an address in use: another row's unit (also one that moves away in the
+// same plan), a unit outside the plan that answers, or a backup's address that is taken.
+TEST_F(VelctlSite, NoUnitIsMovedOntoAnAddressInUse)
+{
+    START_SITE(site, "127.14.6", false);
+    const struct {
+        std::string rows;
+        int exit;
+        std::string error;
+    } cases[] = {
+        {"127.14.6.1,127.14.6.2,127.14.6.254\n127.14.6.2,127.14.6.1,127.14.6.254\n", 64,
+         "127.14.6.2 is the address of the unit on line 3, which moves away in the same plan; "
+         "move one unit to a free address first"},
+        {"127.14.6.1,127.14.6.7,127.14.6.254\n", 9, "127.14.6.7 is in use (answers on port 65480)"},
+        {"127.14.6.1,127.14.6.99,127.14.6.254\n", 9,
+         "127.14.6.99 is in use (answers on port 65480)"},
+    };
+    for (const auto& c : cases) {
+        const std::string plan =
+            WritePlan("moves.csv", "address,NewIPAddressEdit,NewGWEdit\n" + c.rows);
+        for (const bool dryRun : {false, true}) {
+            const ProcessResult result =
+                dryRun ? Velctl({"plan", "--dry-run", plan}) : Velctl({"plan", plan});
+            EXPECT_EQ(result.exitCode, c.exit) << c.rows << result.err;
+            EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+            EXPECT_EQ(result.out, "") << result.out;
+        }
+    }
+    EXPECT_EQ(ReadFile(site.terminals.postLog), "");
+
+    // A backup's own address, taken by the unit it was read from, is not written onto the
+    // replacement.
+    const ProcessResult backup = Velctl({"read", "127.14.6.1"});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err;
+    std::string text = backup.out;
+    for (const auto& [from, to] : {std::pair{"\nB0=192\n", "\nB0=127\n"},
+                                   {"\nB1=168\n", "\nB1=14\n"},
+                                   {"\nB2=0\n", "\nB2=6\n"},
+                                   {"\nB3=50\n", "\nB3=1\n"},
+                                   {"\nB4=192\n", "\nB4=0\n"},
+                                   {"\nB5=168\n", "\nB5=0\n"},
+                                   {"\nB7=1\n", "\nB7=0\n"}})
+        text.replace(text.find(from), std::string(from).size(), to);
+    const std::string file = WritePlan("taken.txt", text);
+    const ProcessResult restore = Velctl({"apply", "127.14.6.2", "--from", file});
+    EXPECT_EQ(restore.exitCode, 9) << restore.err;
+    EXPECT_NE(restore.err.find("127.14.6.1 is in use (answers on port 65480)"), std::string::npos)
+        << restore.err;
+    EXPECT_EQ(ReadFile(site.terminals.postLog), "");
+
+    const ProcessResult forced =
+        Velctl({"apply", "127.14.6.2", "--from", file, "--allow-address-in-use"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_NE(ReadFile(site.terminals.postLog).find("&B0=127&B1=14&B2=6&B3=1&"), std::string::npos);
 }
 
 TEST_F(VelctlSite, InterruptLetsTheRowsUnderWayFinishAndStartsNoOther)
