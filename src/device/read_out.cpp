@@ -3,27 +3,12 @@
 #include <exception>
 
 #include "core/device_result.h"
-#include "core/page_parsing.h"
 #include "core/parameter_catalogue.h"
-#include "core/vel_type.h"
+#include "core/read_out_settings.h"
 #include "device/http_exchange.h"
 
 namespace vel::device {
 namespace {
-
-std::string ReadValue(const core::catalogue::ReadEntry& entry, std::string_view configPage,
-                      std::string_view statusPage)
-{
-    switch (entry.by) {
-    case core::catalogue::ReadBy::StatusPage:
-        return core::ParseVelTypeFromStatus(statusPage);
-    case core::catalogue::ReadBy::Input:
-        return core::GetInputValue(entry.name, configPage);
-    case core::catalogue::ReadBy::Select:
-        return core::GetSelectValue(entry.name, configPage);
-    }
-    return {};
-}
 
 ReadResult Fail(core::DeviceResult code)
 {
@@ -47,8 +32,7 @@ ReadResult ReadVelSettings(std::string_view address, const std::string& devicePa
 
     ReadResult result{core::DeviceResult::Ok, {}, {}};
     try {
-        for (const core::catalogue::ReadEntry& entry : core::catalogue::kReadOrder)
-            result.settings.SetValue(entry.name, ReadValue(entry, config.text, status.text));
+        result.settings = core::ReadOutSettings(config.text, status.text);
     } catch (const std::exception&) {
         // Nothing may escape to the caller's thread; the operator learns the read-out failed.
         return Fail(core::DeviceResult::OtherFailure);

@@ -26,12 +26,24 @@ const core::catalogue::ReadEntry* ReadEntry(std::string_view name)
     return found == core::catalogue::kReadOrder.end() ? nullptr : &*found;
 }
 
-bool IsWordCharacter(char c)
+// The settings the window's fill reads as numbers: the addresses, masks, gateways and DNS
+// servers, the volume, the stream ports and the bitrate's list index. Only these keep the
+// strict rule, since the fill would read a blank or a letter in them as something else; every
+// other setting goes back onto the unit exactly as the backup holds it, as a live apply carries
+// back what it read.
+bool ReadAsNumber(std::string_view name)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    namespace catalogue = core::catalogue;
+    for (const catalogue::AddressGroup& group :
+         {catalogue::kOwnAddress, catalogue::kMask, catalogue::kGateway, catalogue::kDns}) {
+        if (std::ranges::find(group, name) != group.end())
+            return true;
+    }
+    return name == catalogue::kVolume || name == catalogue::kBitrate ||
+           name == catalogue::kSlot1.port || name == catalogue::kSlot2.port;
 }
 
-// What the value must be for the setting, or empty when it is one a read-out gives.
+// What the value must be for the setting, or empty when it is one the backup may hold.
 std::string_view ValueRule(const core::catalogue::ReadEntry& entry, std::string_view value)
 {
     if (entry.name == core::catalogue::kVelType) {
@@ -39,23 +51,15 @@ std::string_view ValueRule(const core::catalogue::ReadEntry& entry, std::string_
                             value == core::kMarkerUnknown;
         return marker ? std::string_view() : "VELTN, VELGL or VELUNK";
     }
-    // A list's selection is a word; an unselected list gives nothing.
-    if (entry.by == core::catalogue::ReadBy::Select)
-        return std::ranges::all_of(value, IsWordCharacter) ? std::string_view()
-                                                           : "letters, digits or \"_\" only";
-    // Texts are the settings named S...; the others are numbers: bytes (B...), words (W...)
-    // and one bit (B277b7).
-    if (entry.name.starts_with('S') || value.empty())
+    // Nothing stands for a field the unit did not show.
+    if (!ReadAsNumber(entry.name) || value.empty())
         return {};
-    const int largest = entry.name.starts_with('W')                 ? 65535
-                        : entry.name.find('b') != std::string::npos ? 1
-                                                                    : 255;
+    const int largest = entry.name.starts_with('W') ? 65535 : 255;
     const bool digits = std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
     const std::optional<int> number = digits ? core::ToInteger(value) : std::nullopt;
     if (number && *number <= largest)
         return {};
     return largest == 65535 ? "a whole number from 0 to 65535, digits only"
-           : largest == 1   ? "0 or 1"
                             : "a whole number from 0 to 255, digits only";
 }
 

@@ -17,10 +17,11 @@ struct BackupParse {
     std::string error;           // why the text is no backup, naming the line; settings empty then
 };
 
-// Reads a backup (LF or CR LF line ends), each name of the read-out once, in any order. Every
-// value must be one a read-out gives for its setting: the kind marker; for a number (or
-// nothing, for a field the unit did not show) digits only, within the setting's range (a byte,
-// a word or a bit); a word for a list's selection; texts are taken as they are.
+// Reads a backup (LF or CR LF line ends), each name of the read-out once, in any order. The
+// settings the window reads as numbers (addresses, masks, gateways, DNS servers, the volume,
+// the stream ports, the bitrate's index) must be digits within their range, or nothing for a
+// field the unit did not show; the kind marker must be one; every other value is taken as it
+// stands, as a read-out passes it through.
 [[nodiscard]] BackupParse ParseBackup(std::string_view text);
 
 } // namespace vel::site

@@ -126,13 +126,24 @@ void ReadInventory(const InventoryRequest& request, const StopRequests& stop,
 
 std::vector<std::string> InventoryHeader()
 {
-    std::vector<std::string> header = {"address", "mac",    "type",   "version",
-                                       "name",    "result", "message"};
+    std::vector<std::string> header = {"address",
+                                       "mac",
+                                       "type",
+                                       "version",
+                                       "name",
+                                       std::string(kResultColumn),
+                                       std::string(kMessageColumn)};
     for (const std::string_view field : core::FieldNames())
         header.emplace_back(field);
     for (const core::catalogue::ReadEntry& entry : core::catalogue::kReadOrder)
         header.emplace_back(entry.name);
     return header;
+}
+
+std::size_t InventoryColumn(std::string_view name)
+{
+    const std::vector<std::string> header = InventoryHeader();
+    return static_cast<std::size_t>(std::ranges::find(header, name) - header.begin());
 }
 
 std::vector<std::string> InventoryRecord(const InventoryRow& row)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/device_result.h"
@@ -54,6 +56,10 @@ void ReadInventory(const InventoryRequest& request, const StopRequests& stop,
 // address,mac,type,version,name,result,message, the window's fields under apply's FIELD
 // names, then the 63 names of the read-out's list.
 [[nodiscard]] std::vector<std::string> InventoryHeader();
+inline constexpr std::string_view kResultColumn = "result";
+inline constexpr std::string_view kMessageColumn = "message";
+// Where the column of that name stands in a record.
+[[nodiscard]] std::size_t InventoryColumn(std::string_view name);
 // A row's cells: the fields as the window shows them after the fill (those of the unit's
 // kind; the others empty), every cell made inert for a spreadsheet.
 [[nodiscard]] std::vector<std::string> InventoryRecord(const InventoryRow& row);

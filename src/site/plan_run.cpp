@@ -331,20 +331,6 @@ RowOutcome WriteRow(const PlanRow& row, const PreparedRow& prepared, const PlanR
     return outcome;
 }
 
-bool EndedWell(const RowOutcome& outcome)
-{
-    switch (outcome.status) {
-    case RowStatus::Unchanged:
-    case RowStatus::WouldWrite:
-        return true;
-    case RowStatus::Written:
-        return outcome.verified != Verification::NotShown &&
-               outcome.verified != Verification::ReadBackFailed;
-    default:
-        return false;
-    }
-}
-
 // Hands each row's final outcome on once, with the progress of the step.
 class Reporter {
 public:
@@ -417,6 +403,20 @@ private:
 
 } // namespace
 
+bool RowEndedWell(const RowOutcome& outcome)
+{
+    switch (outcome.status) {
+    case RowStatus::Unchanged:
+    case RowStatus::WouldWrite:
+        return true;
+    case RowStatus::Written:
+        return outcome.verified != Verification::NotShown &&
+               outcome.verified != Verification::ReadBackFailed;
+    default:
+        return false;
+    }
+}
+
 PlanResult RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
                    AddressProbe& probe, const StopRequests& stop, const PlanCallbacks& callbacks)
 {
@@ -432,7 +432,7 @@ PlanResult RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
             const std::optional<RowOutcome>& final = prepared[i].final;
             const bool answered = !final || (final->status != RowStatus::MacMismatch &&
                                              final->device != core::DeviceResult::NoConnection);
-            reporter.UnitDone(i, answered, final && !EndedWell(*final), std::nullopt);
+            reporter.UnitDone(i, answered, final && !RowEndedWell(*final), std::nullopt);
         },
         [&] { return !stop.noNewUnits.stop_requested(); });
 
@@ -473,7 +473,7 @@ PlanResult RunPlan(const std::vector<PlanRow>& rows, const PlanRequest& request,
                 reporter.WriteStarted(i);
                 const RowOutcome outcome = WriteRow(rows[i], prepared[i], request, stop.cutReads);
                 reporter.UnitDone(i, outcome.device != core::DeviceResult::NoConnection,
-                                  !EndedWell(outcome), outcome);
+                                  !RowEndedWell(outcome), outcome);
             },
             [&] { return !stop.noNewUnits.stop_requested(); });
     }

@@ -67,6 +67,10 @@ struct RowOutcome {
     Verification verified = Verification::NotChecked;
 };
 
+// Whether the row ended as asked: unchanged, a dry run's, or written and not seen to differ (a
+// unit that moved, or whose read-back a stop request cut, cannot be read back here).
+[[nodiscard]] bool RowEndedWell(const RowOutcome& outcome);
+
 // A cell that stops the whole plan: an edit the window's rules refuse, two units sent to one
 // address, a unit sent to an address in use, or a cell that plan cannot write changed.
 struct PlanRefusal {

@@ -54,6 +54,15 @@ SearchOutcome Search(std::chrono::seconds duration,
     return outcome;
 }
 
+std::map<std::string, std::vector<core::TCEVELDevice>>
+UnitsByAddress(const std::vector<core::TCEVELDevice>& units)
+{
+    std::map<std::string, std::vector<core::TCEVELDevice>> byAddress;
+    for (const core::TCEVELDevice& unit : units)
+        byAddress[unit.IPAddress].push_back(unit);
+    return byAddress;
+}
+
 std::vector<SharedAddress> SharedAddresses(const std::vector<core::TCEVELDevice>& units)
 {
     std::vector<SharedAddress> all;

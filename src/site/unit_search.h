@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ struct SearchOutcome {
 SearchOutcome Search(std::chrono::seconds duration,
                      const std::function<void(const core::TCEVELDevice&)>& onUnit = {},
                      std::stop_token stop = {});
+
+// The units a search listed, by address: what a plan's MAC check and its check of new addresses
+// look up.
+[[nodiscard]] std::map<std::string, std::vector<core::TCEVELDevice>>
+UnitsByAddress(const std::vector<core::TCEVELDevice>& units);
 
 // An address answered by more than one MAC, the MACs in order of arrival.
 struct SharedAddress {

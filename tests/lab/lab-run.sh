@@ -57,8 +57,9 @@ loopback)
     unshare "${user[@]}" --net true 2>/dev/null ||
         skip "the tests run in network namespaces of their own: root or user namespaces needed"
     # As on a Debian workstation, a program may send an ICMP echo without privileges.
-    exec unshare "${user[@]}" --net sh -c 'ip link set lo up &&
-        echo "0 2147483647" >/proc/sys/net/ipv4/ping_group_range && exec "$@"' sh "$@"
+    exec unshare "${user[@]}" --net sh -c 'ip link set lo up || exit 1
+        { echo "0 2147483647" >/proc/sys/net/ipv4/ping_group_range; } 2>/dev/null
+        exec "$@"' sh "$@"
     ;;
 *)
     echo "usage: $0 up|down|in|isolated|loopback ..." >&2

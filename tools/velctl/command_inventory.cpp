@@ -84,6 +84,8 @@ int RunInventory(const GlobalOptions& options, std::span<const std::string_view>
         output.Raw(site::kUtf8Bom);
     output.Row(site::InventoryHeader());
     bool allRead = true;
+    const std::size_t resultColumn = site::InventoryColumn(site::kResultColumn);
+    const std::size_t messageColumn = site::InventoryColumn(site::kMessageColumn);
     site::ReadInventory(
         request, stop,
         [&](const site::InventoryRow& row) {
@@ -91,8 +93,8 @@ int RunInventory(const GlobalOptions& options, std::span<const std::string_view>
                 return;
             site::CsvRecord record = site::InventoryRecord(row);
             if (row.interrupted) {
-                record[5] = std::to_string(kExitInterrupted);
-                record[6] = "interrupted";
+                record[resultColumn] = std::to_string(kExitInterrupted);
+                record[messageColumn] = "interrupted";
             }
             allRead = allRead && row.result == core::DeviceResult::Ok;
             output.Row(std::move(record));

@@ -8,6 +8,7 @@
 #include "site/job_defaults.h"
 #include "site/plan_file.h"
 #include "site/plan_run.h"
+#include "site/unit_search.h"
 #include "velctl/commands.h"
 #include "velctl/interruption.h"
 #include "velctl/output.h"
@@ -57,16 +58,6 @@ ParsedArguments<PlanArguments> ParseArguments(std::span<const std::string_view> 
     if (!haveFile)
         return Parsed::Bad();
     return parsed;
-}
-
-// The search's answers by address.
-std::map<std::string, std::vector<core::TCEVELDevice>>
-Answered(const std::vector<core::TCEVELDevice>& units)
-{
-    std::map<std::string, std::vector<core::TCEVELDevice>> answered;
-    for (const core::TCEVELDevice& unit : units)
-        answered[unit.IPAddress].push_back(unit);
-    return answered;
 }
 
 // A row's MAC or what the search reports can only be checked against a search.
@@ -174,7 +165,7 @@ int RunPlan(const GlobalOptions& options, std::span<const std::string_view> args
     if (NeedsSearch(plan.rows)) {
         // A search that cannot be sent answers nothing: every MAC row then fails its check.
         if (const auto units = SearchUnits(parsed.seconds, false, stop.noNewUnits))
-            request.answered = Answered(*units);
+            request.answered = site::UnitsByAddress(*units);
     }
     const site::PlanCallbacks callbacks{
         .onRow = [&table](std::size_t i, const site::RowOutcome& o) { table.Row(i, o); },
@@ -200,7 +191,7 @@ int RunPlan(const GlobalOptions& options, std::span<const std::string_view> args
     table.Header();
     if (interruption.Requested())
         return interruption.ExitCode();
-    return std::ranges::all_of(result.outcomes, PlanRowSucceeded) ? kExitOk : kExitSomeFailed;
+    return std::ranges::all_of(result.outcomes, site::RowEndedWell) ? kExitOk : kExitSomeFailed;
 }
 
 } // namespace

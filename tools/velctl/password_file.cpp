@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "velctl/bounded_file.h"
+#include "site/bounded_file.h"
 
 namespace vel::velctl {
 namespace {
@@ -26,18 +26,18 @@ std::string FirstLine(const std::string& content)
 
 PasswordFileRead ReadPasswordFile(const std::string& path)
 {
-    const BoundedFile file = ReadBoundedFile(path, kMaxPasswordFileBytes);
+    const site::BoundedFile file = site::ReadBoundedFile(path, kMaxPasswordFileBytes);
     switch (file.problem) {
-    case BoundedFile::Problem::None:
+    case site::BoundedFile::Problem::None:
         break;
-    case BoundedFile::Problem::CannotOpen:
+    case site::BoundedFile::Problem::CannotOpen:
         return Refused("cannot open " + path + ": " + std::strerror(file.error));
-    case BoundedFile::Problem::CannotRead:
+    case site::BoundedFile::Problem::CannotRead:
         return Refused("cannot read " + path + ": " + std::strerror(file.error));
-    case BoundedFile::Problem::Directory:
-    case BoundedFile::Problem::NotRegular:
+    case site::BoundedFile::Problem::Directory:
+    case site::BoundedFile::Problem::NotRegular:
         return Refused(path + " is not a regular file");
-    case BoundedFile::Problem::TooLarge:
+    case site::BoundedFile::Problem::TooLarge:
         return Refused(path + " is longer than " + std::to_string(kMaxPasswordFileBytes) +
                        " bytes");
     }

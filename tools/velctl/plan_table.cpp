@@ -80,12 +80,6 @@ site::CsvRecord PlanTableRecord(const site::PlanRow& row, const site::RowOutcome
             std::move(line.verified)};
 }
 
-bool PlanRowSucceeded(const site::RowOutcome& outcome)
-{
-    const Line line = Describe(site::PlanRow{}, outcome);
-    return line.result == kExitOk && line.verified != "no";
-}
-
 site::CsvRecord InterruptedWriteRecord(const std::string& address)
 {
     return {address, std::to_string(kExitInterrupted),

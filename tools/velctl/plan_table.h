@@ -12,9 +12,6 @@ namespace vel::velctl {
 [[nodiscard]] site::CsvRecord PlanTableRecord(const site::PlanRow& row,
                                               const site::RowOutcome& outcome);
 
-// Whether the row counts as done well for the command's exit code.
-[[nodiscard]] bool PlanRowSucceeded(const site::RowOutcome& outcome);
-
 // The line of a row that was being written when a second signal ended the command.
 [[nodiscard]] site::CsvRecord InterruptedWriteRecord(const std::string& address);
 

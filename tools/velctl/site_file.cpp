@@ -2,30 +2,30 @@
 
 #include <cstring>
 
+#include "site/bounded_file.h"
 #include "site/job_defaults.h"
-#include "velctl/bounded_file.h"
 #include "velctl/output.h"
 
 namespace vel::velctl {
 
 std::optional<std::string> ReadSiteFile(const std::string& path, std::string_view what)
 {
-    BoundedFile file = ReadBoundedFile(path, site::kMaxSiteFileBytes);
+    site::BoundedFile file = site::ReadBoundedFile(path, site::kMaxSiteFileBytes);
     std::string why;
     switch (file.problem) {
-    case BoundedFile::Problem::None:
+    case site::BoundedFile::Problem::None:
         return std::move(file.content);
-    case BoundedFile::Problem::CannotOpen:
-    case BoundedFile::Problem::CannotRead:
+    case site::BoundedFile::Problem::CannotOpen:
+    case site::BoundedFile::Problem::CannotRead:
         why = std::strerror(file.error);
         break;
-    case BoundedFile::Problem::Directory:
+    case site::BoundedFile::Problem::Directory:
         why = "it is a directory";
         break;
-    case BoundedFile::Problem::NotRegular:
+    case site::BoundedFile::Problem::NotRegular:
         why = "it is not a regular file";
         break;
-    case BoundedFile::Problem::TooLarge:
+    case site::BoundedFile::Problem::TooLarge:
         why = "it is larger than " + std::to_string(site::kMaxSiteFileBytes >> 20) + " MiB";
         break;
     }

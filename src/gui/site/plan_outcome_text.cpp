@@ -82,19 +82,6 @@ QString RowOutcomeText(const site::RowOutcome& outcome, const site::PlanRow& row
     return QStringLiteral("Записан, не проверен (прервано)");
 }
 
-bool RowOutcomeSucceeded(const site::RowOutcome& outcome)
-{
-    switch (outcome.status) {
-    case site::RowStatus::Unchanged:
-    case site::RowStatus::WouldWrite:
-        return true;
-    case site::RowStatus::Written:
-        return outcome.movesTo || outcome.verified == site::Verification::Shown;
-    default:
-        return false;
-    }
-}
-
 QString AddressInUseText(const site::AddressHolder& holder)
 {
     QString what;

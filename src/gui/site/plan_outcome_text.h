@@ -9,8 +9,6 @@ namespace vel::gui {
 
 // The result cell of a row once the plan has dealt with it.
 [[nodiscard]] QString RowOutcomeText(const site::RowOutcome& outcome, const site::PlanRow& row);
-// Whether the row ended as the operator asked: written and shown, unchanged, or a dry run's.
-[[nodiscard]] bool RowOutcomeSucceeded(const site::RowOutcome& outcome);
 // What holds an address a unit was to be moved to.
 [[nodiscard]] QString AddressInUseText(const site::AddressHolder& holder);
 // Why the plan as a whole wrote nothing.

@@ -1,6 +1,5 @@
 #include "gui/site/site_snapshot.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +19,7 @@
 
 #include "core/device_result.h"
 #include "core/field_edit.h"
+#include "gui/site/site_files.h"
 #include "gui/site/site_row_text.h"
 #include "site/job_defaults.h"
 #include "site/targets.h"
@@ -326,14 +326,11 @@ SiteFileRead ParseSite(const QByteArray& bytes)
 
 SiteFileRead LoadSite(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Refused(kCannotOpen.arg(file.errorString()));
-    // One byte past the bound is enough to refuse a larger file without reading all of it.
-    const QByteArray bytes = file.read(static_cast<qint64>(kMaxBytes) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return Refused(kCannotOpen.arg(file.errorString()));
-    return ParseSite(bytes);
+    QString why;
+    const std::optional<QByteArray> bytes = ReadSiteFile(path, why);
+    if (!bytes)
+        return Refused(kCannotOpen.arg(why));
+    return ParseSite(*bytes);
 }
 
 SiteChanges CompareSite(const SiteSnapshot& saved, const std::vector<site::InventoryRow>& readNow)

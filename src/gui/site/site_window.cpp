@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -35,6 +36,7 @@
 #include "gui/message_boxes.h"
 #include "gui/site/plan_outcome_text.h"
 #include "gui/site/site_edits.h"
+#include "gui/site/site_files.h"
 #include "gui/site/site_job.h"
 #include "gui/site/site_plan_job.h"
 #include "gui/site/site_table_model.h"
@@ -72,16 +74,11 @@ QSettings WindowSettings()
 // A file no larger than a site file may be, read whole; nullopt with the reason otherwise.
 std::optional<QByteArray> ReadSmallFile(const QString& path, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    if (file.size() > static_cast<qint64>(site::kMaxSiteFileBytes)) {
-        error = QStringLiteral("Файл %1 слишком велик").arg(path);
-        return std::nullopt;
-    }
-    return file.readAll();
+    QString why;
+    std::optional<QByteArray> bytes = ReadSiteFile(path, why);
+    if (!bytes)
+        error = QStringLiteral("Не удалось открыть файл %1: %2").arg(path, why);
+    return bytes;
 }
 
 bool WriteWholeFile(const QString& path, const std::string& bytes, QString& error)
@@ -612,8 +609,7 @@ void SiteWindow::StartPlan(site::ParsedPlan plan)
                 return;
             site::PlanRequest request;
             request.password = *password;
-            for (const core::TCEVELDevice& unit : m_searchUnits)
-                request.answered[unit.IPAddress].push_back(unit);
+            request.answered = site::UnitsByAddress(m_searchUnits);
             request.otherUnits = TableUnits();
             m_plan = std::move(plan);
             m_planPassword = *password;
@@ -629,7 +625,7 @@ void SiteWindow::StartPlan(site::ParsedPlan plan)
 void SiteWindow::PlanRowDone(qsizetype row, const site::RowOutcome& outcome)
 {
     const site::PlanRow& planRow = m_plan.rows.at(static_cast<std::size_t>(row));
-    const bool succeeded = RowOutcomeSucceeded(outcome);
+    const bool succeeded = site::RowEndedWell(outcome);
     if (outcome.status == site::RowStatus::Written)
         ++(succeeded ? m_written : m_writeFailed);
     else if (!succeeded)
@@ -942,8 +938,11 @@ void SiteWindow::RestoreWithDialog()
     const std::optional<core::SettingsList> backup = LoadBackup(path);
     if (!backup)
         return;
-    // The backup's own address and name, for the operator to keep or change.
+    // The replacement keeps its own address unless the operator gives another: the backup's
+    // is most often still the address of the unit it was taken from. The backup's name is
+    // offered to keep or change.
     const std::optional<core::WindowFields> saved = site::FilledFields(*backup);
+    const std::optional<core::WindowFields> own = site::FilledFields(units.front().settings);
     const bool central = core::GetVelType(*backup) == core::TVelType::velGL;
     QDialog dialog(this);
     dialog.setWindowTitle(
@@ -952,12 +951,21 @@ void SiteWindow::RestoreWithDialog()
     auto* form = new QFormLayout(&dialog);
     auto* address = new QLineEdit(&dialog);
     auto* name = new QLineEdit(&dialog);
-    if (saved) {
+    address->setObjectName(QStringLiteral("RestoreAddressEdit"));
+    if (own)
         address->setText(
-            DeviceNameText(central ? saved->central.newIPAddressGL : saved->terminal.newIPAddress));
+            DeviceNameText(central ? own->central.newIPAddressGL : own->terminal.newIPAddress));
+    if (saved)
         name->setText(DeviceNameText(saved->terminal.dhcpName));
-    }
     form->addRow(QStringLiteral("IP-адрес:"), address);
+    if (saved) {
+        // Written only when no unit holds it: the check before the write refuses it otherwise.
+        form->addRow(
+            new QLabel(QStringLiteral("В копии: %1 (запишется, только если адрес свободен)")
+                           .arg(DeviceNameText(central ? saved->central.newIPAddressGL
+                                                       : saved->terminal.newIPAddress)),
+                       &dialog));
+    }
     if (!central)
         form->addRow(QStringLiteral("Имя:"), name);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

@@ -323,7 +323,7 @@ private Q_SLOTS:
         QByteArray huge = good;
         huge.append(static_cast<qsizetype>(site::kMaxSiteFileBytes) - good.size() + 1, ' ');
         QTest::newRow("larger than a site file can be")
-            << huge << QStringLiteral("Файл слишком велик для файла объекта (больше 16 МБ)");
+            << huge << QStringLiteral("Не удалось открыть файл объекта: файл больше 16 МБ");
     }
 
     void refusesWhatIsNoSiteFile()

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -285,6 +286,68 @@ private Q_SLOTS:
         QVERIFY(Posts(terminal).constFirst().contains("&S98=unit-c&"));
         QCOMPARE(ui.Cell(At(40), SiteTableModel::kResultColumn),
                  QStringLiteral("Резервная копия записана в блок"));
+    }
+
+    // A FIFO, a device and a folder are refused by what they are, at once, by every action
+    // that takes a file: nothing waits for a writer or reads without end.
+    void filesThatAreNoFilesAreRefusedAtOnce()
+    {
+        SimulatedUnit unit({.address = At(120).toStdString()});
+        QVERIFY(unit.Ready());
+        WindowUnderTest ui;
+        QVERIFY(ui.Read(At(120)));
+        ui.SelectAddress(At(120));
+        const QString fifo = m_workDir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+        for (const QString& path : {fifo, QStringLiteral("/dev/zero"), m_workDir.path()}) {
+            ui.boxes.Clear();
+            QElapsedTimer elapsed;
+            elapsed.start();
+            QVERIFY(!ui.window.ImportPlan(path));
+            QVERIFY(!ui.window.OpenSite(path));
+            QVERIFY(!ui.window.RestoreSelected(path, At(120), QStringLiteral("unit")));
+            QVERIFY2(elapsed.elapsed() < 5000, qPrintable(path));
+            QCOMPARE(ui.boxes.Shown().size(), 3);
+            for (const QString& text : ui.boxes.Texts())
+                QVERIFY2(text.contains(QStringLiteral("Не удалось открыть файл")),
+                         qPrintable(text));
+        }
+        QVERIFY(Posts(unit).isEmpty());
+    }
+
+    // A bulk edit moves no unit onto an address in use: another unit of the table, or an
+    // address that answers (the suite's own network namespace: nothing listens there, so
+    // both unit ports refuse).
+    void bulkEditMovesNoUnitOntoAnAddressInUse()
+    {
+        // Each unit's settings hold its own address, so that a move keeps its gateway.
+        const auto unitAt = [](int host) {
+            const std::string last = std::to_string(host);
+            return SimulatedUnit::Options{.address = At(host).toStdString(),
+                                          .settings = {"B0=127", "B1=0", "B2=97", "B3=" + last,
+                                                       "B4=127", "B5=0", "B6=97", "B7=1"}};
+        };
+        SimulatedUnit moved(unitAt(130));
+        SimulatedUnit other(unitAt(131));
+        QVERIFY(moved.Ready() && other.Ready());
+        WindowUnderTest ui;
+        QVERIFY(ui.Read(At(130) + QStringLiteral(" ") + At(131)));
+        ui.SelectAddress(At(130));
+        for (const auto& [address, holder] :
+             {std::pair{At(131), QStringLiteral("блок в таблице")},
+              std::pair{At(132), QStringLiteral("отвечает на порту 65480")}}) {
+            ui.boxes.Clear();
+            QSignalSpy ended(&ui.window, &SiteWindow::workEnded);
+            QVERIFY2(ui.window.EditSelected({{"NewIPAddressEdit", address.toStdString()}}),
+                     qPrintable(ui.boxes.Texts().join(u'|')));
+            QVERIFY(ended.wait(kWorkBoundMs));
+            QCOMPARE(ui.boxes.Shown().size(), 1);
+            const QString text = ui.boxes.Texts().constFirst();
+            QVERIFY2(text.contains(QStringLiteral("Адрес %1 занят (%2)").arg(address, holder)),
+                     qPrintable(text));
+        }
+        QVERIFY(Posts(moved).isEmpty());
+        QVERIFY(Posts(other).isEmpty());
     }
 
     // The export is the inventory of the same units, byte for byte.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -485,6 +486,10 @@ TEST(Velsim, ABindThatFailsEndsItWithTheReason)
 
 TEST(Velsim, RefusesDiscoveryAndAllAddressesOutsideALabNamespace)
 {
+    // The suite runs in a network namespace of its own with lo alone: an interface of another
+    // name is added there, as a machine's own namespace has one.
+    if (ForeignInterfaceRefusal().empty())
+        (void)std::system("ip link add velsimx0 type veth peer name velsimx1 2>/dev/null");
     if (ForeignInterfaceRefusal().empty())
         GTEST_SKIP() << "this network namespace has only lo and lab0";
     const std::vector<ArgsCase> cases = {

@@ -1,4 +1,4 @@
-#include "velctl/bounded_file.h"
+#include "site/bounded_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace vel::velctl {
+namespace vel::site {
 namespace {
 
 #ifdef _WIN32
@@ -105,4 +105,4 @@ BoundedFile ReadBoundedFile(const std::string& path, std::uintmax_t maxBytes)
     return read;
 }
 
-} // namespace vel::velctl
+} // namespace vel::site

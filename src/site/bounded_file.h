@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string>
 
-namespace vel::velctl {
+namespace vel::site {
 
-// A file read whole, if it is a regular file of at most a given size.
+// A file read whole, if it is a regular file of at most a given size: the one way velctl and the
+// site window read the files an operator names (plans, backups, sites, passwords).
 struct BoundedFile {
     enum class Problem { None, CannotOpen, CannotRead, Directory, NotRegular, TooLarge };
     Problem problem = Problem::None;
@@ -19,4 +20,4 @@ struct BoundedFile {
 // maxBytes while it is read.
 [[nodiscard]] BoundedFile ReadBoundedFile(const std::string& path, std::uintmax_t maxBytes);
 
-} // namespace vel::velctl
+} // namespace vel::site
