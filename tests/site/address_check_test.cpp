@@ -108,6 +108,9 @@ TEST(AddressCheck, ReasonsNameWhatHoldsTheAddress)
         EXPECT_EQ(AddressInUseReason(c.holder), c.reason);
 }
 
+// The network probe runs only where the suite has a network namespace of its own (Linux): a
+// Windows build, run under Wine in the machine's own namespace, would send beyond loopback.
+#ifdef __linux__
 // The probe on this suite's own namespace: loopback, where a listener accepts and every other
 // port refuses, and a link where nothing answers.
 class NetworkProbe : public testing::Test {
@@ -178,6 +181,8 @@ TEST_F(NetworkProbe, EchoIsAnsweredWhereTheSystemAllowsIt)
     ASSERT_EQ(report.answers.size(), 1U);
     EXPECT_TRUE(report.answers[0].echo);
 }
+
+#endif
 
 } // namespace
 } // namespace vel::site
