@@ -23,11 +23,19 @@ wine "$build/bin/velctl.exe" "\$@" 2> >(tr -d '\\r' >&2) | tr -d '\\r'
 WRAP
 chmod +x "$wrapper"
 
-# Each in a network namespace of its own, as CTest runs them: the probe of a unit's new address
-# reaches nothing beyond loopback.
+# Each in a network namespace of its own, as CTest runs them, so that the probe of a unit's new
+# address reaches nothing beyond loopback. Wine's sockets are made by its wineserver: each suite
+# gets a prefix copied from the session's, whose wineserver starts inside that namespace.
 export VEL_VELCTL_UNDER_TEST=$wrapper
-tests/lab/lab-run.sh loopback "$native"/velctl_read_tests
-tests/lab/lab-run.sh loopback "$native"/velctl_apply_tests
+isolated_prefix=$(mktemp -d)
+in_own_namespace() {
+    rm -rf "$isolated_prefix" && cp -a "$WINEPREFIX" "$isolated_prefix"
+    tests/lab/lab-run.sh loopback env WINEPREFIX="$isolated_prefix" bash -c \
+        '"$@"; status=$?; wineserver -k 2>/dev/null; exit $status' sh "$@"
+}
+in_own_namespace "$native"/velctl_read_tests
+in_own_namespace "$native"/velctl_apply_tests
+rm -rf "$isolated_prefix"
 
 # What velctl.exe writes itself, without the wrapper's CR stripping: its table reaches a file
 # byte for byte as the native velctl writes it, every line ending in the CSV writer's CR LF
