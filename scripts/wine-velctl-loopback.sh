@@ -6,13 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
+native=build/bin
 
-# The native suites and velsim, from the AddressSanitizer build of the Linux suites (which the
-# test command has built already), with its leak suppressions.
-cmake --preset asan >/dev/null
-cmake --build --preset asan --target velctl_read_tests velctl_apply_tests velsim velctl
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-native=build-asan/bin
+# The native suites and velsim, from the debug build of the Linux suites (the other Wine
+# scripts take velsim and velctl from there too).
+cmake --preset debug >/dev/null
+cmake --build --preset debug --target velctl_read_tests velctl_apply_tests velsim
 
 # Windows ends its lines with CR LF; the suites compare Unix lines.
 wrapper=$build/velctl-under-wine
