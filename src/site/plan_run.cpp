@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/byte_escaping.h"
-#include "core/integer_text.h"
 #include "core/parameter_catalogue.h"
 #include "device/read_out.h"
 #include "site/address_check.h"
